@@ -1,0 +1,34 @@
+#pragma once
+// The user's options from the section "Options" of qvsched.ini, as each window loads them.
+// One loader serves the main window, the schedule creator and the schedule editor; what differs
+// between them is the window kind.
+#include <QString>
+#include <array>
+#include <functional>
+
+enum class OptionsWindow { MainWindow, ScheduleCreator, ScheduleEditor };
+
+struct Options
+{
+    // Launcher switches, slots 0..8 (slot 8 is never loaded).
+    std::array<QString, 9> slots;
+    int AltMenu = 0;                  // main window
+    int CmdWinTV = 0;                 // creator, editor
+    int wintvoff = 0;                 // creator: starting state of chkwintvoff
+    int wintvmute = 0;                // creator, editor: starting state of chkmute
+    qint32 ConflictBypass = 0;        // creator
+    qint32 TwentyFourHourPickers = 0; // creator, editor
+    // Display format of the start and end time pickers (creator, editor).
+    QString pickerFormat() const;
+};
+
+// The default switch of each slot.
+const std::array<QString, 9> &defaultSlots();
+
+// The value's leading decimal number, as the classic Val() reads it; 0 when there is none.
+double leadingNumber(const QString &text);
+
+// A settings read: (section, key) -> value, with "no data" for what is missing.
+using SettingsReader = std::function<QString(const QString &section, const QString &key)>;
+
+Options GetOptions(OptionsWindow window, const SettingsReader &read);

@@ -1,0 +1,79 @@
+#include "paths.h"
+
+#include "prompter.h"
+#include "registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+const QString kOptions = QStringLiteral("Options");
+const QString kNoData = QStringLiteral("no data");
+
+// A registry read that fails leaves its target as it was.
+void readInto(QString &target, const qvpvr::Registry *registry, const QString &path)
+{
+    if (!registry)
+        return;
+    if (const auto value = registry->read(path))
+        target = *value;
+}
+} // namespace
+
+QString AppPath(const QString &programFolder)
+{
+    return programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
+}
+
+QString defaultLibraryFolder()
+{
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        return videos;
+    return QDir::homePath();
+}
+
+void GetPaths(PathsWindow window, PathFields &f, const PathsEnvironment &env)
+{
+    const bool mainWindow = window == PathsWindow::MainWindow;
+    auto log = [&](const QString &line) {
+        if (mainWindow && env.log)
+            env.log(line);
+    };
+
+    if (mainWindow) {
+        log(QStringLiteral("creating shell script object"));
+        log(QStringLiteral("shell script object has completed"));
+
+        f.LibPath = env.readSetting(kOptions, QStringLiteral("libpath"));
+        if (f.LibPath == kNoData)
+            readInto(f.LibPath, env.registry, RegistryValues::RecordFilePath);
+        if (f.LibPath.isEmpty() || f.LibPath == kNoData) {
+            f.libraryFolder = env.libraryFallback;
+            f.LibPath = env.libraryFallback;
+            log(QStringLiteral("library path not found and set to ") + env.libraryFallback);
+        } else if (QFileInfo(f.LibPath).isDir()) {
+            f.libraryFolder = QDir::cleanPath(QFileInfo(f.LibPath).absoluteFilePath());
+        }
+
+        f.SchedulerPath = env.appPath;
+    }
+    readInto(f.SchedulerPath, env.registry, RegistryValues::SchedulerPath);
+
+    f.TvAppPath.clear();
+    f.AppFile = env.readSetting(kOptions, QStringLiteral("appfile"));
+    if (f.AppFile != kNoData)
+        return;
+    readInto(f.TvAppPath, env.registry, RegistryValues::TvAppPath);
+    f.AppFile = QStringLiteral("wintv2k.exe");
+    if (mainWindow && f.TvAppPath.isEmpty()) {
+        if (env.prompter)
+            env.prompter->message(QStringLiteral("There was an error getting the WinTV path\n"
+                                                 "If you are not using WinTV, Enter your TV-Viewer/Recorder\n"
+                                                 "in the Options Screen"),
+                                  qvpvr::MsgStyle::Critical);
+        log(QStringLiteral("there was an error getting wintv path"));
+        f.TvAppPath = defaultTvAppFolder();
+    }
+}

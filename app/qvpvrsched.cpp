@@ -1,0 +1,143 @@
+#include "qvpvrsched.h"
+
+#include "qvini.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+bool qvpvrsched::FormPainted = false;
+
+qvpvrsched::qvpvrsched(const qvpvr::Services &services, QWidget *parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("qvpvrsched"));
+    setWindowTitle(qvpvr::programTitle());
+    resize(625, 360);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, &qvpvrsched::Timer1_Timer);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *timeCaption = new QLabel(QStringLiteral("Current Time"), this);
+    lblTime = new QLabel(this);
+    lblTime->setObjectName(QStringLiteral("lblTime"));
+    timeCaption->setBuddy(lblTime);
+    PictureMedia = new QWidget(this);
+    PictureMedia->setObjectName(QStringLiteral("PictureMedia"));
+    PictureMedia->setAutoFillBackground(true);
+    layout->addWidget(timeCaption);
+    layout->addWidget(lblTime);
+    layout->addWidget(PictureMedia, 1);
+
+    // Starts the TV application with a switch typed into Text1; kept out of sight.
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->hide();
+    Command1 = new QPushButton(QStringLiteral("Command1"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->hide();
+    connect(Command1, &QPushButton::clicked, this, &qvpvrsched::Command1_Click);
+}
+
+bool qvpvrsched::load()
+{
+    if (!m_log.create(m_services.dataFile(QStringLiteral("qvpvrserr.log"))))
+        return false;
+    writeLog(QStringLiteral("DU ZUR Ozureruza error log"));
+    writeLog(QStringLiteral("created: ") + generalDateTime(m_services.clock->now()));
+
+    Timer1->setInterval(1000);
+    Timer1->start();
+    Timer1_Timer();
+
+    GetOptions();
+
+    QPalette black = PictureMedia->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    PictureMedia->setPalette(black);
+
+    InitTimeZone();
+    writeLog(QStringLiteral("inittimezone: load completed"));
+    TrayIcon();
+    writeLog(QStringLiteral("trayicon: load completed"));
+    GetPaths();
+    writeLog(QStringLiteral("getpaths: load completed"));
+    FreeDiskSpace();
+    writeLog(QStringLiteral("freediskspace: load completed"));
+    ListRefresh();
+    writeLog(QStringLiteral("listrefresh: load completed"));
+    InitListViewMenus();
+    writeLog(QStringLiteral("initlistviewmenus: load completed"));
+    writeLog(QStringLiteral("DI Dedudariz Log file closed"));
+    return true;
+}
+
+void qvpvrsched::writeLog(const QString &line)
+{
+    m_log.write(line);
+}
+
+QString qvpvrsched::IniRW(const QString &verb, const QString &section, const QString &key,
+                          const QString &value) const
+{
+    return ::IniRW(m_services.settingsFile(), verb, section, key, value);
+}
+
+QString qvpvrsched::AppPath() const
+{
+    return ::AppPath(m_services.programFolder);
+}
+
+void qvpvrsched::GetOptions()
+{
+    m_options = ::GetOptions(OptionsWindow::MainWindow, [this](const QString &section, const QString &key) {
+        return IniRW(QStringLiteral("read"), section, key, QString());
+    });
+}
+
+void qvpvrsched::GetPaths()
+{
+    PathsEnvironment env;
+    env.readSetting = [this](const QString &section, const QString &key) {
+        return IniRW(QStringLiteral("read"), section, key, QString());
+    };
+    env.registry = m_services.registry.get();
+    env.appPath = AppPath();
+    env.libraryFallback = defaultLibraryFolder();
+    env.log = [this](const QString &line) { writeLog(line); };
+    env.prompter = m_services.prompter.get();
+    ::GetPaths(PathsWindow::MainWindow, m_paths, env);
+}
+
+void qvpvrsched::Timer1_Timer()
+{
+    lblTime->setText(m_services.clock->now().toString(QStringLiteral("hh:mm:ss AP")));
+}
+
+void qvpvrsched::Command1_Click()
+{
+    const QString program = m_paths.TvAppPath + m_paths.AppFile;
+    const QStringList arguments = qvpvr::splitWindowsCommandLine(QStringLiteral("-") + Text1->text());
+    if (!m_services.processes->startDetached(program, arguments))
+        writeLog(QStringLiteral("could not start ") + program);
+}
+
+void qvpvrsched::paintEvent(QPaintEvent *event)
+{
+    FormPainted = true;
+    QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        Q_EMIT firstPainted();
+    }
+}
+
+// Stages whose work lands with the clock, tray, library and menu features.
+void qvpvrsched::InitTimeZone() {}
+void qvpvrsched::TrayIcon() {}
+void qvpvrsched::FreeDiskSpace() {}
+void qvpvrsched::ListRefresh() {}
+void qvpvrsched::InitListViewMenus() {}

@@ -1,0 +1,184 @@
+#include "inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace qvpvr::ini {
+
+namespace {
+
+struct Line
+{
+    qsizetype begin = 0;   // offset of the first byte
+    qsizetype end = 0;     // offset after the last byte before the line ending
+    qsizetype next = 0;    // offset of the next line
+};
+
+QList<Line> splitLines(const QByteArray &data)
+{
+    QList<Line> lines;
+    qsizetype pos = 0;
+    const qsizetype n = data.size();
+    while (pos < n) {
+        Line line;
+        line.begin = pos;
+        qsizetype lf = data.indexOf('\n', pos);
+        if (lf < 0) {
+            line.end = n;
+            line.next = n;
+        } else {
+            line.end = (lf > pos && data.at(lf - 1) == '\r') ? lf - 1 : lf;
+            line.next = lf + 1;
+        }
+        lines.append(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArray trimmed(QByteArray text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && isBlank(text.at(b)))
+        ++b;
+    while (e > b && isBlank(text.at(e - 1)))
+        --e;
+    return text.mid(b, e - b);
+}
+
+// The section name of a header line, or nothing when the line is not a header.
+std::optional<QByteArray> sectionOf(const QByteArray &content)
+{
+    const QByteArray t = trimmed(content);
+    if (!t.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(']');
+    return trimmed(close < 0 ? t.mid(1) : t.mid(1, close - 1));
+}
+
+bool sameName(const QByteArray &a, const QString &b)
+{
+    return QString::fromLatin1(a).compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+struct Located
+{
+    qsizetype sectionHeader = -1; // index of the section's header line
+    qsizetype lastContent = -1;   // index of the last non-blank line of the section
+    qsizetype keyLine = -1;       // index of the key's line
+    QByteArray value;
+};
+
+Located locate(const QByteArray &data, const QList<Line> &lines, const QString &section, const QString &key)
+{
+    Located found;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray content = data.mid(lines[i].begin, lines[i].end - lines[i].begin);
+        if (const auto name = sectionOf(content)) {
+            if (inSection)
+                break; // the first section of that name is the one that counts
+            if (sameName(*name, section)) {
+                inSection = true;
+                found.sectionHeader = i;
+                found.lastContent = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!trimmed(content).isEmpty())
+            found.lastContent = i;
+        const qsizetype eq = content.indexOf('=');
+        if (eq < 0 || found.keyLine >= 0)
+            continue;
+        if (sameName(trimmed(content.left(eq)), key)) {
+            found.keyLine = i;
+            found.value = trimmed(content.mid(eq + 1));
+        }
+    }
+    return found;
+}
+
+bool nameFits(const QString &name, bool isSection)
+{
+    const QString t = name.trimmed();
+    if (t.isEmpty())
+        return false;
+    for (QChar c : t) {
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            return false;
+        if (isSection ? c == u']' : c == u'=')
+            return false;
+    }
+    return isSection || !t.startsWith(u'[');
+}
+
+} // namespace
+
+std::optional<QByteArray> readValue(const QString &fileName, const QString &section, const QString &key)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    const Located found = locate(data, splitLines(data), section, key);
+    if (found.keyLine < 0)
+        return std::nullopt;
+    QByteArray value = found.value;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+bool writeValue(const QString &fileName, const QString &section, const QString &key, const QString &value)
+{
+    if (value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(0)))
+        return false;
+    if (!nameFits(section, true) || !nameFits(key, false))
+        return false;
+
+    QByteArray data;
+    {
+        QFile existing(fileName);
+        if (existing.exists()) {
+            if (!existing.open(QIODevice::ReadOnly))
+                return false;
+            data = existing.readAll();
+        }
+    }
+    // New lines take the ending the file already uses.
+    const QByteArray eol = data.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    const QByteArray entry = key.trimmed().toUtf8() + '=' + value.toUtf8();
+    const QList<Line> lines = splitLines(data);
+    const Located found = locate(data, lines, section, key);
+
+    QByteArray out;
+    if (found.keyLine >= 0) {
+        const Line &line = lines[found.keyLine];
+        out = data.left(line.begin) + entry + data.mid(line.end);
+    } else if (found.sectionHeader >= 0) {
+        const Line &after = lines[found.lastContent];
+        const bool terminated = after.next > after.end;
+        out = data.left(after.end) + (terminated ? data.mid(after.end, after.next - after.end) : eol)
+              + entry + eol + data.mid(after.next);
+    } else {
+        out = data;
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += eol;
+        out += '[' + section.trimmed().toUtf8() + ']' + eol + entry + eol;
+    }
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(out) != out.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace qvpvr::ini

@@ -1,0 +1,28 @@
+#pragma once
+// Starts other programs: never through a shell, always with an argument list, without waiting.
+#include <QString>
+#include <QStringList>
+
+namespace qvpvr {
+
+class ProcessStarter
+{
+public:
+    virtual ~ProcessStarter() = default;
+    // Starts program detached from this process; returns false when it could not be started.
+    virtual bool startDetached(const QString &program, const QStringList &arguments,
+                               const QString &workingFolder = QString()) = 0;
+};
+
+class SystemProcessStarter : public ProcessStarter
+{
+public:
+    bool startDetached(const QString &program, const QStringList &arguments,
+                       const QString &workingFolder) override;
+};
+
+// Splits a command line into arguments the way a Windows program's start-up code does
+// (blanks separate, double quotes group, backslashes escape only before a quote).
+QStringList splitWindowsCommandLine(const QString &line);
+
+} // namespace qvpvr

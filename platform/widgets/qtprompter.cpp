@@ -1,0 +1,87 @@
+#include "qtprompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace qvpvr {
+
+bool QtPrompter::headless()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+int QtPrompter::message(const QString &text, int style, const QString &title)
+{
+    if (headless())
+        return m_headless.message(text, style, title);
+
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(title.isEmpty() ? programTitle() : title);
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    box.setText(shown);
+    switch (style & MsgStyle::IconMask) {
+    case MsgStyle::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgStyle::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgStyle::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgStyle::Information: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+
+    struct Choice { QMessageBox::StandardButton button; int answer; };
+    QList<Choice> choices;
+    switch (style & MsgStyle::ButtonMask) {
+    case MsgStyle::OkCancel:
+        choices = {{QMessageBox::Ok, Answer::Ok}, {QMessageBox::Cancel, Answer::Cancel}};
+        break;
+    case MsgStyle::AbortRetryIgnore:
+        choices = {{QMessageBox::Abort, Answer::Abort}, {QMessageBox::Retry, Answer::Retry},
+                   {QMessageBox::Ignore, Answer::Ignore}};
+        break;
+    case MsgStyle::YesNoCancel:
+        choices = {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No},
+                   {QMessageBox::Cancel, Answer::Cancel}};
+        break;
+    case MsgStyle::YesNo:
+        choices = {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}};
+        break;
+    case MsgStyle::RetryCancel:
+        choices = {{QMessageBox::Retry, Answer::Retry}, {QMessageBox::Cancel, Answer::Cancel}};
+        break;
+    default:
+        choices = {{QMessageBox::Ok, Answer::Ok}};
+        break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const Choice &c : choices)
+        buttons |= c.button;
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(choices.first().button);
+    const int pressed = box.exec();
+    for (const Choice &c : choices)
+        if (pressed == c.button)
+            return c.answer;
+    return defaultAnswer(style); // closed with Escape or the close box
+}
+
+QString QtPrompter::input(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    if (headless())
+        return m_headless.input(prompt, title, defaultText);
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(),
+                                               title.isEmpty() ? programTitle() : title, prompt,
+                                               QLineEdit::Normal, defaultText, &ok);
+    return ok ? text : QString();
+}
+
+QString QtPrompter::chooseFolder(const QString &title, const QString &startFolder)
+{
+    if (headless())
+        return m_headless.chooseFolder(title, startFolder);
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
+}
+
+} // namespace qvpvr

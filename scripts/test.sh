@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole test suite through CTest.
+# Locale, time zone and fonts are pinned for the tests by CTest itself (cmake/QvTest.cmake).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${QVPVR_BUILD_DIR:-$top/build}
+"$top/scripts/deps.sh"
+"$top/scripts/build.sh"
+cd "$build"
+export LC_ALL=C.UTF-8 TZ=UTC
+ctest --output-on-failure -j"$(nproc)" "$@"

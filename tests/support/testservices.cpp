@@ -1,0 +1,69 @@
+#include "testservices.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace qvpvr::test {
+
+int ScriptedPrompter::message(const QString &text, int style, const QString &title)
+{
+    shown.append({QStringLiteral("message"), text, style, title});
+    return answers.isEmpty() ? defaultAnswer(style) : answers.dequeue();
+}
+
+QString ScriptedPrompter::input(const QString &prompt, const QString &title, const QString &)
+{
+    shown.append({QStringLiteral("input"), prompt, 0, title});
+    return inputs.isEmpty() ? QString() : inputs.dequeue();
+}
+
+QString ScriptedPrompter::chooseFolder(const QString &title, const QString &)
+{
+    shown.append({QStringLiteral("folder"), title, 0, title});
+    return inputs.isEmpty() ? QString() : inputs.dequeue();
+}
+
+QStringList ScriptedPrompter::messageTexts() const
+{
+    QStringList texts;
+    for (const PromptRecord &r : shown)
+        if (r.kind == QLatin1String("message"))
+            texts.append(r.text);
+    return texts;
+}
+
+bool RecordingProcessStarter::startDetached(const QString &program, const QStringList &arguments,
+                                            const QString &workingFolder)
+{
+    started.append({program, arguments, workingFolder});
+    return succeed;
+}
+
+TestServices::TestServices()
+{
+    if (!dir.isValid())
+        qFatal("cannot create a temporary data folder");
+    services.dataFolder = dir.path();
+    services.programFolder = dir.filePath(QStringLiteral("bin"));
+    services.prompter = prompter;
+    services.clock = clock;
+    services.processes = processes;
+    services.registry = std::make_shared<IniRegistry>(dir.filePath(QStringLiteral("registry.ini")));
+}
+
+void TestServices::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(name));
+}
+
+QByteArray TestServices::readFile(const QString &name) const
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace qvpvr::test

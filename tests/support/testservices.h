@@ -1,0 +1,73 @@
+#pragma once
+// Doubles of the platform services for tests: a prompter that answers from a script and records
+// every box, a clock the test sets, a process starter that records what it was asked to start.
+#include "services.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QQueue>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace qvpvr::test {
+
+struct PromptRecord
+{
+    QString kind; // "message", "input" or "folder"
+    QString text;
+    int style = 0;
+    QString title;
+};
+
+class ScriptedPrompter : public Prompter
+{
+public:
+    QList<PromptRecord> shown;
+    QQueue<int> answers;     // message answers; when empty, each box's default button
+    QQueue<QString> inputs;  // input box and folder answers; when empty, "" (cancelled)
+
+    int message(const QString &text, int style, const QString &title) override;
+    QString input(const QString &prompt, const QString &title, const QString &defaultText) override;
+    QString chooseFolder(const QString &title, const QString &startFolder) override;
+    QStringList messageTexts() const;
+};
+
+class FakeClock : public Clock
+{
+public:
+    QDateTime current = QDateTime(QDate(2026, 12, 4), QTime(18, 0));
+    QDateTime now() const override { return current; }
+};
+
+struct StartRecord
+{
+    QString program;
+    QStringList arguments;
+    QString workingFolder;
+};
+
+class RecordingProcessStarter : public ProcessStarter
+{
+public:
+    QList<StartRecord> started;
+    bool succeed = true;
+    bool startDetached(const QString &program, const QStringList &arguments, const QString &workingFolder) override;
+};
+
+// Services over a fresh temporary data folder, with the doubles above and the real registry
+// reader (registry.ini in the data folder).
+struct TestServices
+{
+    TestServices();
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<RecordingProcessStarter> processes = std::make_shared<RecordingProcessStarter>();
+    Services services;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    void writeFile(const QString &name, const QByteArray &bytes) const;
+    QByteArray readFile(const QString &name) const;
+};
+
+} // namespace qvpvr::test
