@@ -1,0 +1,68 @@
+// The real qvpvrsched process: a headless start, and a data folder it cannot use.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+private:
+    static QString program() { return qEnvironmentVariable("QVPVR_BIN_DIR") + QStringLiteral("/qvpvrsched"); }
+    static QProcessEnvironment headlessEnvironment(const QString &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("QVPVR_HOME"), home);
+        return env;
+    }
+
+private Q_SLOTS:
+    void headlessStart();
+    void unusableDataFolder();
+};
+
+void TestProgram::headlessStart()
+{
+    QTemporaryDir home;
+    QFile ini(home.filePath(QStringLiteral("qvsched.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Options]\nappfile=mpv\n");
+    ini.close();
+
+    QProcess process;
+    process.setProcessEnvironment(headlessEnvironment(home.path()));
+    process.start(program(), {});
+    QVERIFY(process.waitForStarted());
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += process.readAllStandardError()).contains("running headless"), 30000);
+    const QString log = home.filePath(QStringLiteral("qvpvrserr.log"));
+    auto logText = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logText().endsWith("DI Dedudariz Log file closed\r\n"), 30000);
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    QVERIFY(process.waitForFinished(30000));
+}
+
+void TestProgram::unusableDataFolder()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    const QString home = dir.filePath(QStringLiteral("file/qvpvr"));
+
+    QProcess process;
+    process.setProcessEnvironment(headlessEnvironment(home));
+    process.start(program(), {});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
+    QVERIFY2(process.readAllStandardError().contains(home.toUtf8()), "the message names the folder");
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"

@@ -1,0 +1,141 @@
+// The main window's start: the diagnostic log, the clock tick and the TV application button.
+#include "qvpvrsched.h"
+#include "testservices.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qvpvr;
+
+class TestQvpvrsched : public QObject
+{
+    Q_OBJECT
+private:
+    static QStringList logLines(const test::TestServices &t)
+    {
+        const QByteArray bytes = t.readFile(QStringLiteral("qvpvrserr.log"));
+        QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+private Q_SLOTS:
+    void normalStartLog();
+    void startWithoutWinTV();
+    void secondStartOverwritesTheLog();
+    void clockTicks();
+    void command1StartsTheTvApplication();
+    void paintSetsFormPainted();
+};
+
+void TestQvpvrsched::normalStartLog()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=/usr/bin/mpv\nlibpath=" + t.dir.path().toUtf8() + "\n");
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+
+    // Read while the window still holds the log open: every line is already in the file.
+    const QStringList lines = logLines(t);
+    const QStringList expected = {
+        "DU ZUR Ozureruza error log",
+        "created: " + generalDateTime(t.clock->current),
+        "inittimezone: load completed",
+        "trayicon: load completed",
+        "creating shell script object",
+        "shell script object has completed",
+        "getpaths: load completed",
+        "freediskspace: load completed",
+        "listrefresh: load completed",
+        "initlistviewmenus: load completed",
+        "DI Dedudariz Log file closed",
+    };
+    QCOMPARE(lines, expected);
+    QVERIFY(t.prompter->shown.isEmpty());
+    QCOMPARE(window.paths().AppFile, QStringLiteral("/usr/bin/mpv"));
+    QCOMPARE(window.paths().libraryFolder, t.dir.path());
+    QCOMPARE(window.options().slots[0], QStringLiteral("-ntod"));
+
+    window.writeLog(QStringLiteral("later line"));
+    QCOMPARE(logLines(t).last(), QStringLiteral("later line"));
+}
+
+void TestQvpvrsched::startWithoutWinTV()
+{
+    test::TestServices t;
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    const QStringList lines = logLines(t);
+    const qsizetype at = lines.indexOf(QStringLiteral("shell script object has completed"));
+    QVERIFY(at > 0);
+    QVERIFY(lines.at(at + 1).startsWith(QStringLiteral("library path not found and set to /")));
+    QCOMPARE(lines.at(at + 2), QStringLiteral("there was an error getting wintv path"));
+    QCOMPARE(lines.at(at + 3), QStringLiteral("getpaths: load completed"));
+    QCOMPARE(t.prompter->messageTexts().size(), 1);
+    QCOMPARE(window.paths().TvAppPath, QStringLiteral("/usr/bin/"));
+}
+
+void TestQvpvrsched::secondStartOverwritesTheLog()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    {
+        qvpvrsched first(t.services);
+        QVERIFY(first.load());
+        first.writeLog(QStringLiteral("from the first run"));
+    }
+    t.clock->current = t.clock->current.addDays(1).addSecs(3725);
+    qvpvrsched second(t.services);
+    QVERIFY(second.load());
+    const QStringList lines = logLines(t);
+    QCOMPARE(lines.at(0), QStringLiteral("DU ZUR Ozureruza error log"));
+    QCOMPARE(lines.at(1), "created: " + generalDateTime(t.clock->current));
+    QVERIFY(!lines.contains(QStringLiteral("from the first run")));
+    QCOMPARE(lines.count(QStringLiteral("DU ZUR Ozureruza error log")), 1);
+}
+
+void TestQvpvrsched::clockTicks()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    t.clock->current = QDateTime(QDate(2026, 12, 4), QTime(18, 30, 5));
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    auto *lblTime = window.findChild<QLabel *>(QStringLiteral("lblTime"));
+    QVERIFY(lblTime);
+    QCOMPARE(lblTime->text(), QStringLiteral("06:30:05 PM")); // shown at once, not after a second
+    t.clock->current = QDateTime(QDate(2026, 12, 4), QTime(9, 1, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(lblTime->text(), QStringLiteral("09:01:02 AM"), 10000);
+}
+
+void TestQvpvrsched::command1StartsTheTvApplication()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("registry.ini"), "[HKLM\\Software\\Hauppauge\\Radio]\nTvAppPath=/opt/tv/\n");
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    window.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("c12 \"my show\""));
+    window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QCOMPARE(t.processes->started.size(), 1);
+    QCOMPARE(t.processes->started.first().program, QStringLiteral("/opt/tv/wintv2k.exe"));
+    QCOMPARE(t.processes->started.first().arguments, (QStringList{"-c12", "my show"}));
+}
+
+void TestQvpvrsched::paintSetsFormPainted()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    QSignalSpy painted(&window, &qvpvrsched::firstPainted);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(painted.size(), 1);
+    QVERIFY(qvpvrsched::FormPainted);
+}
+
+QTEST_MAIN(TestQvpvrsched)
+#include "tst_qvpvrsched.moc"
