@@ -1,0 +1,79 @@
+// Time from process start to the main window's first paint, with "appfile" set so that no
+// warning box is involved. Runs the probe several times and reports min, median and max.
+//   startup_bench [runs]      (default 15; the probe is looked for beside this program)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+static long long monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const auto self = std::filesystem::canonical("/proc/self/exe");
+    const std::string probe = (self.parent_path() / "startup_probe").string();
+
+    char home[] = "/tmp/qvpvr-startup-XXXXXX";
+    if (!mkdtemp(home)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::ofstream(std::string(home) + "/qvsched.ini") << "[Options]\nappfile=/usr/bin/true\nlibpath=" << home << "\n";
+    setenv("QVPVR_HOME", home, 1);
+
+    std::vector<double> ms;
+    for (int i = 0; i <= runs; ++i) { // the first run warms the caches and is not counted
+        int out[2];
+        if (pipe(out) != 0)
+            return 1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        char *args[] = {const_cast<char *>(probe.c_str()), nullptr};
+        pid_t pid = 0;
+        const long long start = monotonicNs();
+        if (posix_spawn(&pid, probe.c_str(), &actions, nullptr, args, environ) != 0) {
+            std::perror("posix_spawn");
+            return 1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        char buf[64];
+        ssize_t n;
+        while ((n = read(out[0], buf, sizeof buf)) > 0)
+            text.append(buf, size_t(n));
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (text.empty()) {
+            std::fprintf(stderr, "the probe never painted (status %d)\n", status);
+            return 1;
+        }
+        if (i > 0)
+            ms.push_back((std::atoll(text.c_str()) - start) / 1e6);
+    }
+    std::filesystem::remove_all(home);
+    std::sort(ms.begin(), ms.end());
+    std::printf("start to first paint over %d runs: min %.1f ms, median %.1f ms, max %.1f ms (goal: under 150 ms)\n",
+                runs, ms.front(), ms[ms.size() / 2], ms.back());
+    return 0;
+}
