@@ -5,10 +5,15 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qvpvr {
 
@@ -28,14 +33,35 @@ bool keptAsIs(char32_t c)
     return QChar::isLetterOrNumber(c);
 }
 
+// Plain system calls: a list refresh reads every task file, and on a busy machine the extra
+// status and buffer calls of QFile cost more than the parsing itself.
 std::optional<QByteArray> readWhole(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
         return std::nullopt;
     }
-    return file.readAll();
+    QByteArray data(4096, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = QString::fromLocal8Bit(strerror(errno));
+            ::close(fd);
+            return std::nullopt;
+        }
+        used += n;
+        // A regular file returns less than asked for only at its end.
+        if (used < data.size())
+            break;
+        data.resize(data.size() * 2);
+    }
+    ::close(fd);
+    data.truncate(used);
+    return data;
 }
 
 void checkKey(const QString &key)
@@ -113,12 +139,14 @@ QList<StoredTask> LocalTaskStore::readAll() const
     QSet<QString> stateKeys;
     if (!QFileInfo(m_folder).isDir())
         return tasks; // nothing scheduled yet: the folder is made by the first save
-    QDirIterator it(m_folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (name.startsWith(u'.'))
-            continue; // a save in progress
+    DIR *dir = ::opendir(QFile::encodeName(m_folder).constData());
+    if (!dir)
+        throw PlatformError(QStringLiteral("The task folder %1 cannot be read: %2")
+                                .arg(m_folder, QString::fromLocal8Bit(strerror(errno))));
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            continue; // ".", "..", a save in progress, folders
+        const QString name = QFile::decodeName(entry->d_name);
         if (name.endsWith(kDefinitionSuffix)) {
             StoredTask t;
             t.key = name.chopped(kDefinitionSuffix.size());
@@ -127,6 +155,7 @@ QList<StoredTask> LocalTaskStore::readAll() const
             stateKeys.insert(name.chopped(kStateSuffix.size()));
         }
     }
+    ::closedir(dir);
     for (StoredTask &t : tasks) {
         QString error;
         const QString path = m_folder + u'/' + t.key + kDefinitionSuffix;

@@ -51,7 +51,7 @@ quint32 Task::status() const
 
 std::optional<QDateTime> Task::nextRunTime() const
 {
-    const QDateTime now = m_clock->now();
+    const QDateTime now = m_clock->nowUtc();
     std::optional<QDateTime> first;
     for (const Trigger &t : m_def.triggers.all()) {
         const std::optional<QDateTime> run = qvpvr::nextRunTime(t, now, m_zone);
