@@ -132,16 +132,22 @@ const StoredTask &TaskScheduler::at(int index) const
     return m_tasks.at(index - 1);
 }
 
+Task TaskScheduler::makeTask(const QString &key) const
+{
+    Task task;
+    task.m_store = m_store;
+    task.m_clock = m_clock;
+    task.m_zone = m_zone;
+    task.m_key = key;
+    return task;
+}
+
 Task TaskScheduler::item(int index) const
 {
     const StoredTask &stored = at(index);
     if (!stored.error.isEmpty())
         throw PlatformError(stored.error);
-    Task task;
-    task.m_store = m_store;
-    task.m_clock = m_clock;
-    task.m_zone = m_zone;
-    task.m_key = stored.key;
+    Task task = makeTask(stored.key);
     task.m_def = stored.definition;
     task.m_state = stored.state;
     return task;
@@ -159,11 +165,7 @@ Task TaskScheduler::create(const QString &name)
                           });
     if (taken)
         throw PlatformError(QStringLiteral("A task named \"%1\" already exists").arg(name));
-    Task task;
-    task.m_store = m_store;
-    task.m_clock = m_clock;
-    task.m_zone = m_zone;
-    task.m_key = key;
+    Task task = makeTask(key);
     task.m_isNew = true;
     task.m_def.name = name;
     return task;

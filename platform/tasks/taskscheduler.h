@@ -88,6 +88,7 @@ public:
 private:
     void ensureLoaded() const;
     const StoredTask &at(int index) const;
+    Task makeTask(const QString &key) const;
 
     std::shared_ptr<TaskStore> m_localStore;
     std::shared_ptr<TaskStore> m_store;
