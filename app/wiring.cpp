@@ -1,8 +1,10 @@
 #include "wiring.h"
 
 #include "datafolder.h"
+#include "localtaskstore.h"
 #include "qtprompter.h"
 #include "qvpvrsched.h"
+#include "taskscheduler.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -18,6 +20,10 @@ std::unique_ptr<Services> makeServices(const QString &dataFolder)
     services->clock = std::make_shared<SystemClock>();
     services->processes = std::make_shared<SystemProcessStarter>();
     services->registry = std::make_shared<IniRegistry>(services->dataFile(QStringLiteral("registry.ini")));
+    services->makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(services->dataFile(QStringLiteral("tasks"))),
+                                   clock = services->clock] {
+        return std::make_unique<TaskScheduler>(store, clock);
+    };
     return services;
 }
 

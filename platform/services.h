@@ -5,6 +5,7 @@
 #include "processstarter.h"
 #include "prompter.h"
 #include "registry.h"
+#include "taskschedulerfactory.h"
 
 #include <QDir>
 #include <QString>
@@ -20,6 +21,7 @@ struct Services
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ProcessStarter> processes;
     std::shared_ptr<Registry> registry;
+    TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
 
     QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }
     QString settingsFile() const { return dataFile(QStringLiteral("qvsched.ini")); }

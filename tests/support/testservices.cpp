@@ -1,5 +1,8 @@
 #include "testservices.h"
 
+#include "localtaskstore.h"
+#include "taskscheduler.h"
+
 #include <QFile>
 #include <QtTest>
 
@@ -49,6 +52,10 @@ TestServices::TestServices()
     services.clock = clock;
     services.processes = processes;
     services.registry = std::make_shared<IniRegistry>(dir.filePath(QStringLiteral("registry.ini")));
+    services.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(dir.filePath(QStringLiteral("tasks"))),
+                                  clock = clock] {
+        return std::make_unique<TaskScheduler>(store, clock);
+    };
 }
 
 void TestServices::writeFile(const QString &name, const QByteArray &bytes) const

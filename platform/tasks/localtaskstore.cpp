@@ -1,0 +1,220 @@
+#include "localtaskstore.h"
+
+#include "error.h"
+#include "taskfile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qvpvr {
+
+namespace {
+
+const QString kDefinitionSuffix = QStringLiteral(".task");
+const QString kStateSuffix = QStringLiteral(".state");
+
+// File names stay well under the 255 bytes most file systems allow, suffix included.
+constexpr qsizetype kMaxKeyBytes = 160;
+
+bool keptAsIs(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || QByteArrayView(" _-.,()+&!'@=~#[]{}$;^").contains(char(c));
+    return QChar::isLetterOrNumber(c);
+}
+
+// Plain system calls: a list refresh reads every task file, and on a busy machine the extra
+// status and buffer calls of QFile cost more than the parsing itself.
+std::optional<QByteArray> readWhole(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return std::nullopt;
+    }
+    QByteArray data(4096, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = QString::fromLocal8Bit(strerror(errno));
+            ::close(fd);
+            return std::nullopt;
+        }
+        used += n;
+        // A regular file returns less than asked for only at its end.
+        if (used < data.size())
+            break;
+        data.resize(data.size() * 2);
+    }
+    ::close(fd);
+    data.truncate(used);
+    return data;
+}
+
+void checkKey(const QString &key)
+{
+    if (key.isEmpty() || key.startsWith(u'.') || key.contains(u'/') || key.contains(QChar(0)))
+        throw PlatformError(QStringLiteral("\"%1\" is not a task file name of the store").arg(key));
+}
+
+} // namespace
+
+LocalTaskStore::LocalTaskStore(const QString &folder)
+    : m_folder(QDir::cleanPath(QDir(folder).absolutePath()))
+{
+}
+
+QString LocalTaskStore::safeKey(const QString &taskName)
+{
+    const QString folded = taskName.toCaseFolded();
+    QString key;
+    qsizetype bytes = 0;
+    bool cut = false;
+    for (char32_t c : folded.toUcs4()) {
+        QString piece;
+        const bool leadingDot = key.isEmpty() && c == '.';
+        if (keptAsIs(c) && !leadingDot) {
+            piece = QString::fromUcs4(&c, 1);
+        } else {
+            for (char b : QString::fromUcs4(&c, 1).toUtf8())
+                piece += QStringLiteral("%%1").arg(uchar(b), 2, 16, QChar(u'0')).toUpper();
+        }
+        const qsizetype pieceBytes = piece.toUtf8().size();
+        if (bytes + pieceBytes > kMaxKeyBytes) {
+            cut = true;
+            break;
+        }
+        key += piece;
+        bytes += pieceBytes;
+    }
+    if (cut || key.isEmpty()) {
+        const QByteArray hash = QCryptographicHash::hash(folded.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+        key += u'~' + QString::fromLatin1(hash);
+    }
+    return key;
+}
+
+QString LocalTaskStore::keyFor(const QString &taskName) const
+{
+    return safeKey(taskName);
+}
+
+QString LocalTaskStore::pathFor(const QString &key, const char *suffix) const
+{
+    checkKey(key);
+    return m_folder + u'/' + key + QLatin1String(suffix);
+}
+
+QString LocalTaskStore::definitionPath(const QString &key) const
+{
+    return pathFor(key, ".task");
+}
+
+QString LocalTaskStore::statePath(const QString &key) const
+{
+    return pathFor(key, ".state");
+}
+
+bool LocalTaskStore::contains(const QString &key) const
+{
+    return QFile::exists(definitionPath(key));
+}
+
+QList<StoredTask> LocalTaskStore::readAll() const
+{
+    QList<StoredTask> tasks;
+    QSet<QString> stateKeys;
+    if (!QFileInfo(m_folder).isDir())
+        return tasks; // nothing scheduled yet: the folder is made by the first save
+    DIR *dir = ::opendir(QFile::encodeName(m_folder).constData());
+    if (!dir)
+        throw PlatformError(QStringLiteral("The task folder %1 cannot be read: %2")
+                                .arg(m_folder, QString::fromLocal8Bit(strerror(errno))));
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            continue; // ".", "..", a save in progress, folders
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.endsWith(kDefinitionSuffix)) {
+            StoredTask t;
+            t.key = name.chopped(kDefinitionSuffix.size());
+            tasks.append(std::move(t));
+        } else if (name.endsWith(kStateSuffix)) {
+            stateKeys.insert(name.chopped(kStateSuffix.size()));
+        }
+    }
+    ::closedir(dir);
+    for (StoredTask &t : tasks) {
+        QString error;
+        const QString path = m_folder + u'/' + t.key + kDefinitionSuffix;
+        if (const std::optional<QByteArray> text = readWhole(path, &error)) {
+            try {
+                t.definition = taskfile::readDefinition(*text);
+            } catch (const PlatformError &e) {
+                error = e.message();
+            }
+        }
+        if (!error.isEmpty()) {
+            t.error = QStringLiteral("The task file %1 cannot be read: %2").arg(path, error);
+            t.sortName = QString::fromUtf8(QByteArray::fromPercentEncoding(t.key.toUtf8()));
+            continue;
+        }
+        t.sortName = t.definition.name;
+        if (stateKeys.contains(t.key)) {
+            QString ignored;
+            if (const std::optional<QByteArray> text = readWhole(m_folder + u'/' + t.key + kStateSuffix, &ignored)) {
+                try {
+                    t.state = taskfile::readState(*text);
+                } catch (const PlatformError &) {
+                    // An unreadable record of past runs leaves the task as one that has not run.
+                }
+            }
+        }
+    }
+    return tasks;
+}
+
+static void saveWhole(const QString &folder, const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(folder))
+        throw PlatformError(QStringLiteral("The task folder %1 cannot be created").arg(folder));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw PlatformError(QStringLiteral("The task file %1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+void LocalTaskStore::write(const QString &key, const TaskDefinition &task, bool mustBeNew)
+{
+    const QString path = definitionPath(key);
+    if (mustBeNew && QFile::exists(path))
+        throw PlatformError(QStringLiteral("A task named \"%1\" already exists").arg(task.name));
+    saveWhole(m_folder, path, taskfile::writeDefinition(task));
+}
+
+void LocalTaskStore::writeState(const QString &key, const TaskState &state)
+{
+    saveWhole(m_folder, statePath(key), taskfile::writeState(state));
+}
+
+void LocalTaskStore::remove(const QString &key)
+{
+    const QString path = definitionPath(key);
+    QFile file(path);
+    if (!file.remove())
+        throw PlatformError(QStringLiteral("The task file %1 cannot be removed: %2").arg(path, file.errorString()));
+    QFile::remove(statePath(key));
+}
+
+} // namespace qvpvr

@@ -1,0 +1,38 @@
+#pragma once
+// The task store on this PC: a folder holding one definition file per task ("<key>.task") and,
+// beside it, the file the task service writes about its runs ("<key>.state"). The key is made
+// from the task name so that no name, whatever it holds, can lead a write outside the folder.
+#include "taskstore.h"
+
+namespace qvpvr {
+
+class LocalTaskStore : public TaskStore
+{
+public:
+    explicit LocalTaskStore(const QString &folder);
+
+    QString location() const override { return m_folder; }
+    QList<StoredTask> readAll() const override;
+    QString keyFor(const QString &taskName) const override;
+    bool contains(const QString &key) const override;
+    void write(const QString &key, const TaskDefinition &task, bool mustBeNew) override;
+    void remove(const QString &key) override;
+
+    // For the task service: records what happened to a run, apart from the definition.
+    void writeState(const QString &key, const TaskState &state);
+
+    QString definitionPath(const QString &key) const;
+    QString statePath(const QString &key) const;
+
+    // The file base name for a task name: the name folded to one letter case, with every
+    // character that could steer a path (separators, a leading dot, control characters, '%')
+    // written as %XX, and shortened with a hash of the name when it would be too long.
+    static QString safeKey(const QString &taskName);
+
+private:
+    QString pathFor(const QString &key, const char *suffix) const;
+
+    QString m_folder;
+};
+
+} // namespace qvpvr

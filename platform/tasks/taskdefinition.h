@@ -1,0 +1,97 @@
+#pragma once
+// What a task is made of: the definition the program writes (name, application, parameter line,
+// marker text, one or more triggers) and the state the task service records about its runs.
+// The two are kept apart so that the window and the service never overwrite each other.
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+namespace qvpvr {
+
+// The published Task Scheduler 1.0 status codes, so that the program's checks keep their meaning.
+namespace TaskStatus {
+inline constexpr quint32 Ready = 0x00041300;      // has run, more runs to come
+inline constexpr quint32 Running = 0x00041301;
+inline constexpr quint32 HasNotRun = 0x00041303;  // the definition has not run yet
+inline constexpr quint32 NoMoreRuns = 0x00041304;
+inline constexpr quint32 Terminated = 0x00041306; // ended at the end of the duration
+}
+
+// Task flags of the Task Scheduler 1.0 model; the program always writes 0x3002.
+namespace TaskFlags {
+inline constexpr quint32 DeleteWhenDone = 0x2;
+inline constexpr quint32 SystemRequired = 0x1000;
+inline constexpr quint32 RunOnlyIfLoggedOn = 0x2000;
+}
+
+// Trigger flags are bits: a trigger may carry both. Readers test a bit, never compare the whole value.
+namespace TriggerFlags {
+inline constexpr int HasEndDate = 0x1;
+inline constexpr int KillAtDurationEnd = 0x2;
+}
+
+namespace TriggerType {
+inline constexpr int Once = 0;
+inline constexpr int Daily = 1;
+inline constexpr int Weekly = 2;
+}
+
+struct Trigger
+{
+    int type = TriggerType::Once;
+    int daysOfWeek = 0; // Sunday 1, Monday 2, Tuesday 4 ... Saturday 64
+    int duration = 0;   // minutes
+    int flags = 0;      // TriggerFlags bits
+    QDate beginDate;
+    QTime startTime;    // hour and minute; seconds are never kept
+    QDate endDate;      // the last day with a run, when flags has HasEndDate
+
+    bool hasEndDate() const { return flags & TriggerFlags::HasEndDate; }
+    bool killsAtDurationEnd() const { return flags & TriggerFlags::KillAtDurationEnd; }
+    bool operator==(const Trigger &) const = default;
+};
+
+// The triggers of one task. Indexes are 1-based, as the program addresses them.
+class TriggerList
+{
+public:
+    Trigger &create();
+    Trigger &item(int index);             // throws PlatformError when there is no such trigger
+    const Trigger &item(int index) const; // likewise
+    int count() const { return int(m_items.size()); }
+    const QList<Trigger> &all() const { return m_items; }
+    bool operator==(const TriggerList &) const = default;
+
+private:
+    QList<Trigger> m_items;
+};
+
+struct TaskDefinition
+{
+    QString name;
+    QString application;
+    QString parameters;
+    QString markerText;
+    QString authorText;
+    quint32 flags = 0;  // TaskFlags bits
+    QString account;    // the user the task runs as; its password is never kept
+    QString revision;   // changes at every save; the service's state names the revision it ran
+    TriggerList triggers;
+    bool operator==(const TaskDefinition &) const = default;
+};
+
+// What the task service records after a run of a definition.
+struct TaskState
+{
+    QString revision;              // the definition revision these facts belong to
+    quint32 status = TaskStatus::HasNotRun;
+    QDateTime lastRun;             // local time; invalid when it never ran
+    std::optional<int> exitCode;   // of the last run; absent when the start itself failed or none ran
+    QString lastError;             // why the last start failed, when it did
+    bool operator==(const TaskState &) const = default;
+};
+
+} // namespace qvpvr

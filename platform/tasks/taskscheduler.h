@@ -1,0 +1,103 @@
+#pragma once
+// The task scheduler component: the scheduler (select computer, refresh, enumerate, item, create,
+// remove), the task and its triggers. Each window that reaches tasks holds one TaskScheduler; tasks
+// are addressed by their 1-based position in the order of their names compared without regard to case.
+#include "taskdefinition.h"
+#include "taskstore.h"
+
+#include <QTimeZone>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qvpvr {
+
+class Clock;
+
+class Task
+{
+public:
+    QString name() const { return m_def.name; }
+    QString application() const { return m_def.application; }
+    void setApplication(const QString &path) { m_def.application = path; }
+    QString parameters() const { return m_def.parameters; }
+    void setParameters(const QString &line) { m_def.parameters = line; }
+    QString markerText() const { return m_def.markerText; }
+    void setMarkerText(const QString &text) { m_def.markerText = text; }
+    QString authorText() const { return m_def.authorText; }
+    void setAuthorText(const QString &text) { m_def.authorText = text; }
+    quint32 flags() const { return m_def.flags; }
+    void setFlags(quint32 flags) { m_def.flags = flags; }
+    QString account() const { return m_def.account; }
+    // Only the user name is kept. A password is never written anywhere: the local service runs
+    // tasks as the user who owns the store, and a remote store uses it to connect, not to store it.
+    void setAccount(const QString &user, const QString &password);
+
+    TriggerList &triggers() { return m_def.triggers; }
+    const TriggerList &triggers() const { return m_def.triggers; }
+
+    // Writes the definition, whole or not at all; a new task whose name is taken (in any letter
+    // case) is refused. Throws PlatformError on failure.
+    void save();
+    // TaskStatus::HasNotRun until the service has run the definition last saved.
+    quint32 status() const;
+    // The earliest run of any trigger at or after now; nothing when no run is left.
+    std::optional<QDateTime> nextRunTime() const;
+
+    const TaskDefinition &definition() const { return m_def; }
+    const std::optional<TaskState> &state() const { return m_state; }
+
+private:
+    friend class TaskScheduler;
+    Task() = default;
+
+    std::shared_ptr<TaskStore> m_store;
+    std::shared_ptr<const Clock> m_clock;
+    QTimeZone m_zone;
+    QString m_key;
+    bool m_isNew = false;
+    TaskDefinition m_def;
+    std::optional<TaskState> m_state;
+};
+
+class TaskScheduler
+{
+public:
+    // Opens the store of another PC; throws PlatformError when that PC cannot be reached.
+    using RemoteStoreOpener = std::function<std::shared_ptr<TaskStore>(const QString &computer)>;
+
+    TaskScheduler(std::shared_ptr<TaskStore> localStore, std::shared_ptr<const Clock> clock,
+                  RemoteStoreOpener openRemote = {});
+
+    // Later calls act on that PC. An empty name, "localhost" or this PC's own name select this PC.
+    void selectComputer(const QString &name);
+    QString computer() const { return m_computer; }
+
+    // Re-reads the task list; throws PlatformError when the store cannot be read at all.
+    void refresh();
+    int count() const; // tasks of the last refresh, unreadable ones included
+    // index: 1-based, in enumeration order. Throws PlatformError when there is no such task or
+    // its file cannot be read; the caller logs it and goes on with the next index.
+    Task item(int index) const;
+    // A new, unsaved task. Throws PlatformError when the name is empty or already taken in any
+    // letter case.
+    Task create(const QString &name);
+    // index as for item(). Later tasks move up by one.
+    void remove(int index);
+
+private:
+    void ensureLoaded() const;
+    const StoredTask &at(int index) const;
+    Task makeTask(const QString &key) const;
+
+    std::shared_ptr<TaskStore> m_localStore;
+    std::shared_ptr<TaskStore> m_store;
+    std::shared_ptr<const Clock> m_clock;
+    RemoteStoreOpener m_openRemote;
+    QString m_computer;
+    QTimeZone m_zone;
+    mutable bool m_loaded = false;
+    mutable QList<StoredTask> m_tasks;
+};
+
+} // namespace qvpvr

@@ -1,0 +1,233 @@
+// The recording task format: names and parameter lines as written, and tasks read back.
+#include "error.h"
+#include "options.h"
+#include "recordingtask.h"
+#include "testservices.h"
+
+#include <QtTest>
+
+using namespace qvpvr;
+using namespace qvpvr::recording;
+
+namespace {
+
+RecordingTask news()
+{
+    RecordingTask r;
+    r.title = QStringLiteral("News");
+    r.channel = QStringLiteral("12");
+    r.startDate = QDate(2026, 12, 4);
+    r.startTime = QTime(18, 30);
+    r.endDate = QDate(2026, 12, 4);
+    r.duration = 60;
+    return r;
+}
+
+const ComposeOptions kPaths{QStringLiteral("/opt/qvpvr/bin"), QStringLiteral("/usr/bin/wintv2k.exe")};
+
+} // namespace
+
+class TestRecordingTask : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void composed_data();
+    void composed();
+    void remoteFileNameHasNoRecurringMark();
+    void readBack_data();
+    void readBack();
+    void readingFields_data();
+    void readingFields();
+};
+
+void TestRecordingTask::composed_data()
+{
+    QTest::addColumn<RecordingTask>("input");
+    QTest::addColumn<OptionSlots>("slots");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QString>("parameters");
+
+    const OptionSlots defaults = defaultSlots();
+    const QString tv = QStringLiteral("/usr/bin/wintv2k.exe");
+    const QString launcher = QStringLiteral("/opt/qvpvr/bin/qvsched");
+    const QString name = QStringLiteral("News_1204_2026_1830_0060QV");
+    const QString file = QStringLiteral("-startr:News_1204_2026_1830_0060QV.mpg -limit:3600");
+
+    QTest::newRow("once") << news() << defaults << name << tv << QStringLiteral(" -c12 -ntod -nss -qdef ") + file;
+    RecordingTask daily = news();
+    daily.period = TriggerType::Daily;
+    QTest::newRow("daily") << daily << defaults << name << tv
+                           << QStringLiteral(" -c12 -ntod -nss -qdef -startr:News###_1204_2026_1830_0060QV.mpg -limit:3600");
+    RecordingTask spaced = news();
+    spaced.title = QStringLiteral("  News  ");
+    QTest::newRow("title trimmed") << spaced << defaults << name << tv << QStringLiteral(" -c12 -ntod -nss -qdef ") + file;
+    RecordingTask reminder = news();
+    reminder.reminder = true;
+    reminder.wintvOff = true;
+    QTest::newRow("reminder") << reminder << defaults << name << launcher << QStringLiteral("-remind -c12 -ntod -nss -qdef ") + file;
+    RecordingTask tuner = news();
+    tuner.station = ExternalTunerStation;
+    tuner.wintvOff = true;
+    QTest::newRow("external tuner, off") << tuner << defaults << name << launcher << QStringLiteral("off -c12 -ntod -nss -qdef ") + file;
+    RecordingTask off = news();
+    off.wintvOff = true;
+    QTest::newRow("wintv, off not written") << off << defaults << name << tv << QStringLiteral(" -c12 -ntod -nss -qdef ") + file;
+    RecordingTask mute = news();
+    mute.mute = true;
+    QTest::newRow("mute") << mute << defaults << name << tv << QStringLiteral(" -c12 -ntod -nss -qdef -mute ") + file;
+    OptionSlots muteSlot = defaults;
+    muteSlot[7] = QStringLiteral("-mute");
+    muteSlot[4] = QStringLiteral("-x4");
+    QTest::newRow("mute already a slot") << mute << muteSlot << name << tv
+                                         << QStringLiteral(" -c12 -ntod -nss -qdef -x4 -startr:News_1204_2026_1830_0060QV.mpg -mute3600");
+    OptionSlots custom = {QString(), QStringLiteral("   "), QStringLiteral("-q"), QStringLiteral("-a3"), QStringLiteral("-a4"),
+                          QStringLiteral("/ch="), QStringLiteral("/out="), QStringLiteral("  /len= "), QString()};
+    QTest::newRow("blank slots, other switches") << news() << custom << name << tv
+                                                 << QStringLiteral(" /ch=12 -q -a3 -a4 /out=News_1204_2026_1830_0060QV.mpg /len=3600");
+    RecordingTask shortOne = news();
+    shortOne.duration = 5;
+    shortOne.startTime = QTime(7, 5);
+    shortOne.startDate = QDate(2027, 1, 9);
+    QTest::newRow("five minutes") << shortOne << defaults << QStringLiteral("News_0109_2027_0705_0005QV") << tv
+                                  << QStringLiteral(" -c12 -ntod -nss -qdef -startr:News_0109_2027_0705_0005QV.mpg -limit:300");
+}
+
+void TestRecordingTask::composed()
+{
+    QFETCH(RecordingTask, input);
+    QFETCH(OptionSlots, slots);
+    QFETCH(QString, name);
+    QFETCH(QString, application);
+    QFETCH(QString, parameters);
+
+    const ComposedTask c = compose(input, slots, kPaths);
+    QCOMPARE(c.name, name);
+    QCOMPARE(c.name.right(NameSuffixLength).size(), NameSuffixLength);
+    QCOMPARE(c.application, application);
+    QCOMPARE(c.parameters, parameters);
+}
+
+void TestRecordingTask::remoteFileNameHasNoRecurringMark()
+{
+    RecordingTask daily = news();
+    daily.period = TriggerType::Daily;
+    daily.hasEndDate = true;
+    ComposeOptions remote = kPaths;
+    remote.markRecurring = false;
+    remote.markEndDate = false;
+    const ComposedTask c = compose(daily, defaultSlots(), remote);
+    QVERIFY(c.parameters.endsWith(QStringLiteral("-startr:News_1204_2026_1830_0060QV.mpg -limit:3600")));
+    QCOMPARE(c.trigger.flags, 0);
+}
+
+void TestRecordingTask::readBack_data()
+{
+    QTest::addColumn<RecordingTask>("input");
+    QTest::addColumn<int>("storedDuration");
+    QTest::addColumn<int>("storedFlags");
+
+    QTest::newRow("once") << news() << 60 << 0;
+    RecordingTask weeklyOff = news();
+    weeklyOff.period = TriggerType::Weekly;
+    weeklyOff.weekDays = 2 | 32;
+    weeklyOff.wintvOff = true;
+    QTest::newRow("weekly, wintv off") << weeklyOff << 61 << 2;
+    RecordingTask dailyEnd = news();
+    dailyEnd.period = TriggerType::Daily;
+    dailyEnd.hasEndDate = true;
+    dailyEnd.endDate = QDate(2026, 12, 31);
+    QTest::newRow("daily, end date") << dailyEnd << 60 << 1;
+    RecordingTask both = dailyEnd;
+    both.wintvOff = true;
+    QTest::newRow("daily, end date and wintv off") << both << 61 << 3;
+    RecordingTask onceEnd = news();
+    onceEnd.hasEndDate = true;
+    QTest::newRow("once never marks an end date") << onceEnd << 60 << 0;
+    RecordingTask tunerReminder = news();
+    tunerReminder.reminder = true;
+    tunerReminder.station = ExternalTunerStation;
+    QTest::newRow("reminder") << tunerReminder << 60 << 0;
+}
+
+void TestRecordingTask::readBack()
+{
+    QFETCH(RecordingTask, input);
+    QFETCH(int, storedDuration);
+    QFETCH(int, storedFlags);
+
+    test::TestServices ts;
+    ts.clock->current = QDateTime(QDate(2026, 12, 4), QTime(12, 0));
+    auto scheduler = ts.services.makeTaskScheduler();
+    const ComposedTask c = compose(input, defaultSlots(), kPaths);
+    Task task = scheduler->create(c.name);
+    writeInto(task, c, QStringLiteral("ann"));
+    task.save();
+    QCOMPARE(task.status(), TaskStatus::HasNotRun);
+
+    scheduler->refresh();
+    const Task stored = scheduler->item(1);
+    QCOMPARE(stored.flags(), WrittenTaskFlags);
+    QCOMPARE(stored.authorText(), AuthorText);
+    QCOMPARE(stored.triggers().item(1).duration, storedDuration);
+    QCOMPARE(stored.triggers().item(1).flags, storedFlags);
+
+    const RecordingView v = read(stored, QStringLiteral("-c"));
+    QVERIFY(isRecordingMarker(v.markerText));
+    QCOMPARE(v.title, QStringLiteral("News"));
+    QCOMPARE(v.reminder, input.reminder);
+    QCOMPARE(v.externalTuner, usesLauncher(input));
+    QCOMPARE(v.type, input.period);
+    QCOMPARE(v.duration, input.duration);
+    QCOMPARE(v.wintvOff, input.wintvOff);
+    QCOMPARE(v.hasEndDate, bool(storedFlags & TriggerFlags::HasEndDate));
+    QCOMPARE(v.endDate, input.endDate);
+    QCOMPARE(v.weekDays, input.period == TriggerType::Weekly ? input.weekDays : 0);
+    QCOMPARE(v.channel, QStringLiteral("12"));
+    QCOMPARE(v.limit, 3600);
+    QCOMPARE(v.start, QDateTime(QDate(2026, 12, 4), QTime(18, 30)));
+}
+
+void TestRecordingTask::readingFields_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("launcher");
+    QTest::addColumn<QString>("channel"); // "(none)" when it cannot be read
+    QTest::addColumn<int>("limit");       // -1 when absent
+
+    QTest::newRow("own") << "Film_0101_2027_2015_0090QV" << "HCW Scheduler PVRFile" << "/usr/bin/wintv2k.exe"
+                         << " -c7 -startr:Film_0101_2027_2015_0090QV.mpg -limit:5400" << "Film" << false << "7" << 5400;
+    QTest::newRow("legacy marker, no QV") << "Old_0101_2003_2015_0090xx" << "VO Razeridid ave VedUV" << "C:\\WinTV\\qvsched.exe"
+                                          << "-remind -c3 -startr:x -limit:60" << "Old" << true << "3" << 60;
+    QTest::newRow("other scheduler") << "Weekly backup" << "HCW Scheduler 2" << "/usr/local/bin/qvsched"
+                                     << "-c44 -x" << "Weekly backup" << true << "44" << -1;
+    QTest::newRow("short name") << "AQV" << "HCW Scheduler PVRFile" << "/usr/bin/qvschedx" << " -c12" << "AQV" << false << "(none)" << -1;
+    QTest::newRow("no channel switch") << "X_1204_2026_1830_0060QV" << "HCW Scheduler PVRFile" << "qvsched.exe"
+                                       << " /ch=4 -limit:60" << "X" << true << "(none)" << -1;
+}
+
+void TestRecordingTask::readingFields()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, marker);
+    QFETCH(QString, application);
+    QFETCH(QString, parameters);
+    QFETCH(QString, title);
+    QFETCH(bool, launcher);
+    QFETCH(QString, channel);
+    QFETCH(int, limit);
+
+    QVERIFY(isSchedulerMarker(marker));
+    QCOMPARE(titleOf(name, marker), title);
+    QCOMPARE(isLauncher(application), launcher);
+    QCOMPARE(channelOf(parameters, QStringLiteral("-c")).value_or(QStringLiteral("(none)")), channel);
+    QCOMPARE(limitOf(parameters).value_or(-1), limit);
+}
+
+QTEST_GUILESS_MAIN(TestRecordingTask)
+#include "tst_recordingtask.moc"
