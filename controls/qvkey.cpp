@@ -50,9 +50,11 @@ qvkey::qvkey(QWidget *parent)
 {
     setObjectName(QStringLiteral("qvkey"));
     setWindowTitle(QStringLiteral("QV Keyboard"));
-    // The key sizes (15 pixels high) were laid out for the classic 8-point dialog font.
-    QFont f = font();
-    f.setPointSize(8);
+    // The keys (15 pixels high, "Cancel" 41 wide) were laid out for the narrow classic 8-point
+    // dialog font; with today's wider sans-serif faces 10 pixels is what still fits "Cancel".
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(10);
     setFont(f);
     // Client area: Text1 is the widest control; below "Done" the left margin repeats (pixels).
     setFixedSize(2055 / TwipsPerPixel, (2880 + 255 + 120) / TwipsPerPixel);

@@ -399,6 +399,8 @@ void xpButton::DrawButton(int state, bool force)
     if (m_face.size() != QSize(m_width, m_height))
         m_face = QPixmap(m_width, m_height);
     QPainter p(&m_face);
+    // A painter on a pixmap starts with the application font, not this button's.
+    p.setFont(font());
     paintFace(p, state);
     p.end();
     m_painted = true;

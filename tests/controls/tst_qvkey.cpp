@@ -90,6 +90,15 @@ void TestQvkey::layout()
     QCOMPARE(k.xpButton3->Caption(), QStringLiteral("Spc"));
     QCOMPARE(k.xpButton5->toolTip(), QStringLiteral("Exit and Insert the new Title"));
     QCOMPARE(k.xpButton6->toolTip(), QStringLiteral("Exit without saving Title change"));
+
+    // Every caption fits inside the frame of its small key.
+    k.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&k));
+    for (xpButton *b : k.findChildren<xpButton *>()) {
+        const QRect r = b->captionRect();
+        QVERIFY2(r.left() >= 1 && r.right() <= b->width() - 3 && r.top() >= 0 && r.bottom() <= b->height() - 1,
+                 qPrintable(b->Caption()));
+    }
 }
 
 void TestQvkey::startsOnA()
