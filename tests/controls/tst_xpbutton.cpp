@@ -50,6 +50,21 @@ void showActive(QWidget *window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
+// One shown button with its clicks and presses recorded.
+struct Lone
+{
+    QWidget window;
+    xpButton *b = showAlone(window, W, H);
+    QSignalSpy clicks{b, &xpButton::Click};
+    QSignalSpy downs{b, &xpButton::MouseDown};
+
+    void mouse(QEvent::Type type, Qt::MouseButton button)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        sendMouse(b, type, button, held, QPoint(10, 10));
+    }
+};
+
 // A window of three buttons, the one under test in the middle.
 struct Row
 {
@@ -71,6 +86,13 @@ struct Row
         first->setCaption(QStringLiteral("&Schedule"));
         middle->setCaption(QStringLiteral("Keybrd"));
         last->setCaption(QStringLiteral("&Cancel / Quit"));
+    }
+
+    void showWithFocusOnMiddle()
+    {
+        showActive(&window);
+        middle->setFocus();
+        QTRY_VERIFY(middle->hasFocus());
     }
 };
 
@@ -332,60 +354,49 @@ void TestXpButton::accessKeyClicks()
 
 void TestXpButton::leftClickRaisesOneClick()
 {
-    QWidget window;
-    xpButton &b = *showAlone(window, W, H);
-    QSignalSpy clicks(&b, &xpButton::Click);
-    QSignalSpy downs(&b, &xpButton::MouseDown);
-    const QImage before = b.grab().toImage();
-    sendMouse(&b, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(10, 10));
-    QCOMPARE(clicks.count(), 0);
-    QVERIFY(b.grab().toImage() != before);
-    sendMouse(&b, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(10, 10));
-    QCOMPARE(clicks.count(), 1);
-    QCOMPARE(downs.count(), 1);
-    QCOMPARE(downs.first().at(0).toInt(), 1);
+    Lone lone;
+    const QImage before = lone.b->grab().toImage();
+    lone.mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+    QCOMPARE(lone.clicks.count(), 0);
+    QVERIFY(lone.b->grab().toImage() != before);
+    lone.mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+    QCOMPARE(lone.clicks.count(), 1);
+    QCOMPARE(lone.downs.count(), 1);
+    QCOMPARE(lone.downs.first().at(0).toInt(), 1);
     // The look before the press is back.
-    QCOMPARE(b.grab().toImage(), before);
+    QCOMPARE(lone.b->grab().toImage(), before);
 }
 
 void TestXpButton::doubleClickRaisesOneClick()
 {
-    QWidget window;
-    xpButton &b = *showAlone(window, W, H);
-    QSignalSpy clicks(&b, &xpButton::Click);
-    QSignalSpy downs(&b, &xpButton::MouseDown);
-    sendMouse(&b, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(10, 10));
-    sendMouse(&b, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(10, 10));
-    sendMouse(&b, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, QPoint(10, 10));
+    Lone lone;
+    lone.mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+    lone.mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+    lone.mouse(QEvent::MouseButtonDblClick, Qt::LeftButton);
     // The second press shows the pressed look again.
-    QCOMPARE(pixel(b.grab().toImage(), W / 2, 1), QColor(176, 176, 167));
-    sendMouse(&b, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(10, 10));
-    QCOMPARE(clicks.count(), 1);
-    QCOMPARE(downs.count(), 2);
+    QCOMPARE(pixel(lone.b->grab().toImage(), W / 2, 1), QColor(176, 176, 167));
+    lone.mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+    QCOMPARE(lone.clicks.count(), 1);
+    QCOMPARE(lone.downs.count(), 2);
 }
 
 void TestXpButton::rightClickIsIgnored()
 {
-    QWidget window;
-    xpButton &b = *showAlone(window, W, H);
-    QSignalSpy clicks(&b, &xpButton::Click);
-    QSignalSpy downs(&b, &xpButton::MouseDown);
-    const QImage before = b.grab().toImage();
-    sendMouse(&b, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(10, 10));
-    QCOMPARE(b.grab().toImage(), before);
-    sendMouse(&b, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPoint(10, 10));
-    QCOMPARE(clicks.count(), 0);
+    Lone lone;
+    const QImage before = lone.b->grab().toImage();
+    lone.mouse(QEvent::MouseButtonPress, Qt::RightButton);
+    QCOMPARE(lone.b->grab().toImage(), before);
+    lone.mouse(QEvent::MouseButtonRelease, Qt::RightButton);
+    QCOMPARE(lone.clicks.count(), 0);
     // The host still hears about the press.
-    QCOMPARE(downs.count(), 1);
-    QCOMPARE(downs.first().at(0).toInt(), 2);
+    QCOMPARE(lone.downs.count(), 1);
+    QCOMPARE(lone.downs.first().at(0).toInt(), 2);
 }
 
 void TestXpButton::spacePresses()
 {
     Row row;
-    showActive(&row.window);
-    row.middle->setFocus();
-    QTRY_VERIFY(row.middle->hasFocus());
+    row.showWithFocusOnMiddle();
     QSignalSpy clicks(row.middle, &xpButton::Click);
 
     QTest::keyPress(row.middle, Qt::Key_Space);
@@ -400,9 +411,7 @@ void TestXpButton::spacePresses()
 void TestXpButton::spaceThenOtherKeyRelease()
 {
     Row row;
-    showActive(&row.window);
-    row.middle->setFocus();
-    QTRY_VERIFY(row.middle->hasFocus());
+    row.showWithFocusOnMiddle();
     QSignalSpy clicks(row.middle, &xpButton::Click);
 
     QTest::keyPress(row.middle, Qt::Key_Space);
@@ -430,9 +439,7 @@ void TestXpButton::arrowsMoveFocus()
     QFETCH(bool, forward);
 
     Row row;
-    showActive(&row.window);
-    row.middle->setFocus();
-    QTRY_VERIFY(row.middle->hasFocus());
+    row.showWithFocusOnMiddle();
     QSignalSpy keyDowns(row.middle, &xpButton::KeyDown);
     QTest::keyClick(row.middle, Qt::Key(key));
     QTRY_COMPARE(QApplication::focusWidget(), forward ? row.last : row.first);
@@ -444,9 +451,7 @@ void TestXpButton::arrowsMoveFocus()
 void TestXpButton::disabledButtonIgnoresInput()
 {
     Row row;
-    showActive(&row.window);
-    row.middle->setFocus();
-    QTRY_VERIFY(row.middle->hasFocus());
+    row.showWithFocusOnMiddle();
     row.first->setButtonEnabled(false);
     QVERIFY(!row.first->Enabled());
     QSignalSpy clicks(row.first, &xpButton::Click);
