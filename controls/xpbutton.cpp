@@ -639,11 +639,10 @@ void xpButton::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
+    // Character keys, and Enter, Escape and Backspace with their control codes (13, 27, 8).
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).unicode() >= 32)
+    if (!text.isEmpty())
         Q_EMIT KeyPress(text.at(0).unicode());
-    else if (!text.isEmpty() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
-        Q_EMIT KeyPress(13);
     // Keys the button has no use for go on to the window (Escape, Enter for its default button).
     event->setAccepted(handled);
 }
