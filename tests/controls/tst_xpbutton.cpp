@@ -115,6 +115,7 @@ private Q_SLOTS:
     void accessKeys_data();
     void accessKeys();
     void accessKeyClicks();
+    void defaultButtonTakesEnter();
     void leftClickRaisesOneClick();
     void doubleClickRaisesOneClick();
     void rightClickIsIgnored();
@@ -350,6 +351,18 @@ void TestXpButton::accessKeyClicks()
     QTest::keyClick(&row.window, Qt::Key_C, Qt::AltModifier);
     QCOMPARE(last.count(), 1);
     QCOMPARE(first.count(), 0);
+}
+
+void TestXpButton::defaultButtonTakesEnter()
+{
+    Row row;
+    row.last->setDefault(true);
+    row.showWithFocusOnMiddle();
+    QSignalSpy middle(row.middle, &xpButton::Click);
+    QSignalSpy last(row.last, &xpButton::Click);
+    QTest::keyClick(row.middle, Qt::Key_Return);
+    QCOMPARE(last.count(), 1);
+    QCOMPARE(middle.count(), 0);
 }
 
 void TestXpButton::leftClickRaisesOneClick()
