@@ -1,0 +1,309 @@
+// The on-screen keyboard driven the way a remote drives it: arrow keys, Space, and the two
+// navigation characters ":" and ";"; and the contract with the dialogs that open it.
+#include "qvkey.h"
+#include "xpbutton.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+void showActive(QWidget *window)
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+QString focusedName()
+{
+    return focused() ? focused()->objectName() : QStringLiteral("(none)");
+}
+
+// One key stroke of the remote, to whatever has the focus.
+void press(Qt::Key key)
+{
+    QTest::keyClick(focused(), key);
+}
+
+void press(char character)
+{
+    QTest::keyClick(focused(), character);
+}
+
+void focusOn(qvkey &k, const QString &name)
+{
+    auto *w = k.findChild<QWidget *>(name);
+    QVERIFY2(w, qPrintable(name));
+    w->setFocus();
+    QTRY_COMPARE(focusedName(), name);
+}
+
+} // namespace
+
+class TestQvkey : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layout();
+    void startsOnA();
+    void typingATitle();
+    void editKeys_data();
+    void editKeys();
+    void rowJumps_data();
+    void rowJumps();
+    void navigationCharactersNeverReachTheTitle();
+    void editTitle_data();
+    void editTitle();
+};
+
+void TestQvkey::layout()
+{
+    qvkey k;
+    QCOMPARE(k.windowTitle(), QStringLiteral("QV Keyboard"));
+    QCOMPARE(k.xpButton1.size(), 36);
+    // 15 twips to the pixel.
+    QCOMPARE(k.xpButton1[0]->geometry(), QRect(8, 24, 27, 15));
+    QCOMPARE(k.xpButton1[7]->geometry(), QRect(104, 40, 27, 15));
+    QCOMPARE(k.xpButton1[35]->geometry(), QRect(104, 152, 27, 15));
+    QCOMPARE(k.xpButton2->geometry(), QRect(8, 168, 41, 17));
+    QCOMPARE(k.xpButton4->geometry(), QRect(88, 168, 41, 17));
+    QCOMPARE(k.xpButton5->geometry(), QRect(8, 192, 81, 17));
+    QCOMPARE(k.xpButton6->geometry(), QRect(88, 192, 41, 17));
+    QCOMPARE(k.Text1->geometry(), QRect(0, 0, 137, 19));
+
+    QCOMPARE(k.xpButton1[0]->Caption(), QStringLiteral("A"));
+    QCOMPARE(k.xpButton1[25]->Caption(), QStringLiteral("Z"));
+    QCOMPARE(k.xpButton1[26]->Caption(), QStringLiteral("0"));
+    QCOMPARE(k.xpButton1[35]->Caption(), QStringLiteral("9"));
+    QCOMPARE(k.findChild<xpButton *>(QStringLiteral("xpButton1_12")), k.xpButton1[12]);
+    QCOMPARE(k.xpButton3->Caption(), QStringLiteral("Spc"));
+    QCOMPARE(k.xpButton5->toolTip(), QStringLiteral("Exit and Insert the new Title"));
+    QCOMPARE(k.xpButton6->toolTip(), QStringLiteral("Exit without saving Title change"));
+
+    // Every caption fits inside the frame of its small key.
+    k.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&k));
+    for (xpButton *b : k.findChildren<xpButton *>()) {
+        const QRect r = b->captionRect();
+        QVERIFY2(r.left() >= 1 && r.right() <= b->width() - 3 && r.top() >= 0 && r.bottom() <= b->height() - 1,
+                 qPrintable(b->Caption()));
+    }
+}
+
+void TestQvkey::startsOnA()
+{
+    qvkey k;
+    showActive(&k);
+    QTRY_COMPARE(focused(), k.xpButton1[0]);
+    // Back from "A" wraps to the text box, forward from there wraps to "A" again.
+    press(Qt::Key_Left);
+    QTRY_COMPARE(focused(), k.Text1);
+    press(Qt::Key_Tab);
+    QTRY_COMPARE(focused(), k.xpButton1[0]);
+}
+
+void TestQvkey::typingATitle()
+{
+    qvkey k;
+    showActive(&k);
+    QTRY_COMPARE(focused(), k.xpButton1[0]);
+
+    press(Qt::Key_Space); // A
+    press(Qt::Key_Right);
+    press(Qt::Key_Space); // B
+    for (int i = 0; i < 9; ++i)
+        press(';'); // down the column of "B" to "7", then to "Spc"
+    QCOMPARE(focused(), k.xpButton3);
+    press(Qt::Key_Space);
+    press(':'); // up to "8"
+    press(Qt::Key_Down);
+    QCOMPARE(focused(), k.xpButton1[35]);
+    press(Qt::Key_Space); // 9
+    QCOMPARE(k.Text1->text(), QStringLiteral("AB 9"));
+
+    press(';'); // "Del"
+    press(';'); // "Done"
+    QCOMPARE(focused(), k.xpButton5);
+    press(Qt::Key_Space);
+    QTRY_VERIFY(!k.isVisible());
+    QCOMPARE(k.result(), int(QDialog::Accepted));
+    QCOMPARE(k.Text1->text(), QStringLiteral("AB 9"));
+}
+
+void TestQvkey::editKeys_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("letter") << "AB" << "xpButton1_25" << "ABZ";
+    QTest::newRow("first digit") << "AB" << "xpButton1_26" << "AB0";
+    QTest::newRow("last digit") << "AB" << "xpButton1_35" << "AB9";
+    QTest::newRow("Clr") << "AB" << "xpButton2" << "";
+    QTest::newRow("Spc") << "AB" << "xpButton3" << "AB ";
+    QTest::newRow("Del") << "AB" << "xpButton4" << "A";
+    QTest::newRow("Del on empty") << "" << "xpButton4" << "";
+}
+
+void TestQvkey::editKeys()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, key);
+    QFETCH(QString, after);
+
+    qvkey k;
+    k.Text1->setText(before);
+    showActive(&k);
+    focusOn(k, key);
+    press(Qt::Key_Space);
+    QCOMPARE(k.Text1->text(), after);
+    QVERIFY(k.isVisible());
+}
+
+void TestQvkey::rowJumps_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<char>("character");
+    QTest::addColumn<QString>("to");
+
+    QTest::newRow("up from C to Text1") << "xpButton1_2" << ':' << "Text1";
+    QTest::newRow("up from A to Text1") << "xpButton1_0" << ':' << "Text1";
+    QTest::newRow("up from D to Text1") << "xpButton1_3" << ':' << "Text1";
+    QTest::newRow("down from Text1 to A") << "Text1" << ';' << "xpButton1_0";
+    QTest::newRow("up from Text1 to A") << "Text1" << ':' << "xpButton1_0";
+    QTest::newRow("up from F to B") << "xpButton1_5" << ':' << "xpButton1_1";
+    QTest::newRow("down from B to F") << "xpButton1_1" << ';' << "xpButton1_5";
+    QTest::newRow("down from 6 to Clr") << "xpButton1_32" << ';' << "xpButton2";
+    QTest::newRow("down from 7 to Spc") << "xpButton1_33" << ';' << "xpButton3";
+    QTest::newRow("down from 8 to Del") << "xpButton1_34" << ';' << "xpButton4";
+    QTest::newRow("down from 9 to Del") << "xpButton1_35" << ';' << "xpButton4";
+    QTest::newRow("up from Del to 9") << "xpButton4" << ':' << "xpButton1_35";
+    QTest::newRow("up from Clr to 7") << "xpButton2" << ':' << "xpButton1_33";
+    QTest::newRow("down from Clr to Done") << "xpButton2" << ';' << "xpButton5";
+    QTest::newRow("up from Spc to 8") << "xpButton3" << ':' << "xpButton1_34";
+    QTest::newRow("down from Spc to Done") << "xpButton3" << ';' << "xpButton5";
+    QTest::newRow("down from Del to Done") << "xpButton4" << ';' << "xpButton5";
+    QTest::newRow("up from Done to Spc") << "xpButton5" << ':' << "xpButton3";
+    QTest::newRow("down from Done to Text1") << "xpButton5" << ';' << "Text1";
+    QTest::newRow("up from Cancel to Spc") << "xpButton6" << ':' << "xpButton3";
+    QTest::newRow("down from Cancel to Text1") << "xpButton6" << ';' << "Text1";
+}
+
+void TestQvkey::rowJumps()
+{
+    QFETCH(QString, from);
+    QFETCH(char, character);
+    QFETCH(QString, to);
+
+    qvkey k;
+    showActive(&k);
+    focusOn(k, from);
+    press(character);
+    QTRY_COMPARE(focusedName(), to);
+}
+
+void TestQvkey::navigationCharactersNeverReachTheTitle()
+{
+    qvkey k;
+    k.Text1->setText(QStringLiteral("News"));
+    showActive(&k);
+    focusOn(k, QStringLiteral("Text1"));
+    QTest::keyClicks(k.Text1, QStringLiteral("At"));
+    QCOMPARE(k.Text1->text(), QStringLiteral("NewsAt"));
+    press(';');
+    QTRY_COMPARE(focused(), k.xpButton1[0]);
+    press(':');
+    QTRY_COMPARE(focused(), k.Text1);
+    press(':');
+    QTRY_COMPARE(focused(), k.xpButton1[0]);
+    QCOMPARE(k.Text1->text(), QStringLiteral("NewsAt"));
+}
+
+void TestQvkey::editTitle_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("title");
+
+    // Scripts: a letter presses that key, "-" is Del, "!" Done, "x" Cancel, "T:..." types into
+    // Text1, "c" the close box, "e" Escape.
+    QTest::newRow("Done at once") << "!" << true << "Input Title Here";
+    QTest::newRow("Del and a key") << "--AZ!" << true << "Input Title HeAZ";
+    QTest::newRow("Cancel after edits") << "--AZx" << false << "Input Title Here";
+    QTest::newRow("cancelkeyboard typed and confirmed") << "T:cancelkeyboard!" << false << "Input Title Here";
+    QTest::newRow("close box") << "ABc" << false << "Input Title Here";
+    QTest::newRow("Escape") << "ABe" << false << "Input Title Here";
+}
+
+void TestQvkey::editTitle()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, taken);
+    QFETCH(QString, title);
+
+    bool scriptRan = false;
+    bool leftOpen = false;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        auto *k = qobject_cast<qvkey *>(QApplication::activeModalWidget());
+        if (!k || !k->isVisible())
+            return;
+        if (QApplication::activeWindow() != k) {
+            k->activateWindow();
+            return;
+        }
+        driver.stop();
+        auto pressOn = [](QWidget *w) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Space);
+        };
+        if (script.startsWith(QLatin1String("T:"))) {
+            k->Text1->setFocus();
+            k->Text1->clear();
+            QTest::keyClicks(k->Text1, script.mid(2).chopped(1));
+            script = script.right(1);
+        }
+        for (QChar c : std::as_const(script)) {
+            if (c.isUpper())
+                pressOn(k->xpButton1[c.unicode() - 'A']);
+            else if (c == u'-')
+                pressOn(k->xpButton4);
+            else if (c == u'!')
+                pressOn(k->xpButton5);
+            else if (c == u'x')
+                pressOn(k->xpButton6);
+            else if (c == u'c')
+                k->close();
+            else if (c == u'e')
+                QTest::keyClick(k->xpButton1[0], Qt::Key_Escape);
+        }
+        scriptRan = true;
+        if (k->isVisible()) {
+            leftOpen = true;
+            k->done(QDialog::Rejected);
+        }
+    });
+    driver.start();
+
+    QString dialogTitle = QStringLiteral("Input Title Here");
+    const bool result = qvkey::editTitle(nullptr, dialogTitle);
+    QVERIFY(scriptRan);
+    QVERIFY2(!leftOpen, "the keyboard should have closed itself");
+    QCOMPARE(result, taken);
+    QCOMPARE(dialogTitle, title);
+}
+
+QTEST_MAIN(TestQvkey)
+#include "tst_qvkey.moc"
