@@ -1,7 +1,9 @@
 #include "qvpvrsched.h"
 
 #include "qvini.h"
+#include "storelock.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,7 +74,19 @@ bool qvpvrsched::load()
     InitListViewMenus();
     writeLog(QStringLiteral("initlistviewmenus: load completed"));
     writeLog(QStringLiteral("DI Dedudariz Log file closed"));
+    StartTaskService();
     return true;
+}
+
+void qvpvrsched::StartTaskService()
+{
+    // Scheduled recordings only start while a task service watches the store; one per store.
+    const QString store = m_services.dataFile(QStringLiteral("tasks"));
+    if (qvpvr::StoreLock::isHeld(store))
+        return;
+    const QString program = AppPath() + QStringLiteral("qvtaskd");
+    if (!m_services.processes->startDetached(program, {QStringLiteral("--store"), store}, QDir::homePath()))
+        qWarning("qvpvrsched: the task service %s could not be started", qPrintable(program));
 }
 
 void qvpvrsched::writeLog(const QString &line)

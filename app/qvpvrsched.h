@@ -50,6 +50,7 @@ private:
     void TrayIcon();
     void FreeDiskSpace();
     void InitListViewMenus();
+    void StartTaskService();
 
     const qvpvr::Services &m_services;
     DiagnosticLog m_log;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,16 @@ int main(int argc, char **argv)
         }
         if (i > 0)
             ms.push_back((std::atoll(text.c_str()) - start) / 1e6);
+        // The window starts the task service for its store; end it before the next run.
+        for (int tries = 0; tries < 50; ++tries) {
+            std::ifstream lock(std::string(home) + "/tasks/.qvtaskd.lock");
+            long long servicePid = 0;
+            if (lock >> servicePid && servicePid > 0) {
+                kill(pid_t(servicePid), SIGTERM);
+                break;
+            }
+            usleep(20000);
+        }
     }
     std::filesystem::remove_all(home);
     std::sort(ms.begin(), ms.end());

@@ -91,6 +91,7 @@ struct TaskState
     QDateTime lastRun;             // local time; invalid when it never ran
     std::optional<int> exitCode;   // of the last run; absent when the start itself failed or none ran
     QString lastError;             // why the last start failed, when it did
+    QDateTime lastDue;             // the scheduled time of the last run handled: started, failed or missed
     bool operator==(const TaskState &) const = default;
 };
 

@@ -317,6 +317,7 @@ QByteArray writeState(const TaskState &state)
     appendField(out, "LastRun", state.lastRun.isValid() ? state.lastRun.toString(Qt::ISODate).toLatin1() : QByteArray());
     appendField(out, "ExitCode", state.exitCode ? QByteArray::number(*state.exitCode) : QByteArray());
     appendField(out, "LastError", state.lastError);
+    appendField(out, "LastDue", state.lastDue.isValid() ? state.lastDue.toUTC().toString(Qt::ISODate).toLatin1() : QByteArray());
     out += kEndLine + "\n";
     return out;
 }
@@ -339,6 +340,11 @@ TaskState readState(const QByteArray &text)
                 state.exitCode = int(readInteger(e, -0x80000000LL, 0xffffffffLL));
         } else if (e.key == "LastError") {
             state.lastError = unescape(e.value, e.line);
+        } else if (e.key == "LastDue") {
+            const QByteArrayView t = e.value.trimmed();
+            state.lastDue = t.isEmpty() ? QDateTime() : QDateTime::fromString(QString::fromLatin1(t), Qt::ISODate);
+            if (!t.isEmpty() && !state.lastDue.isValid())
+                fail(e.line, QStringLiteral("LastDue must be a date and time written yyyy-mm-ddThh:mm:ssZ"));
         }
     });
     return state;

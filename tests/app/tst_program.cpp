@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 class TestProgram : public QObject
 {
@@ -46,6 +47,16 @@ void TestProgram::headlessStart()
     QCOMPARE(process.state(), QProcess::Running);
     process.terminate();
     QVERIFY(process.waitForFinished(30000));
+
+    // The window started the task service for its store; it outlives the window by design.
+    auto servicePid = [&] {
+        QFile lock(home.filePath(QStringLiteral("tasks/.qvtaskd.lock")));
+        return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toLongLong() : 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(servicePid() > 0, 30000);
+    const qint64 pid = servicePid();
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 30000);
 }
 
 void TestProgram::unusableDataFolder()

@@ -1,5 +1,6 @@
 // The main window's start: the diagnostic log, the clock tick and the TV application button.
 #include "qvpvrsched.h"
+#include "storelock.h"
 #include "testservices.h"
 
 #include <QLabel>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void clockTicks();
     void command1StartsTheTvApplication();
     void paintSetsFormPainted();
+    void startsTheTaskServiceUnlessOneRuns();
 };
 
 void TestQvpvrsched::normalStartLog()
@@ -119,9 +121,9 @@ void TestQvpvrsched::command1StartsTheTvApplication()
     QVERIFY(window.load());
     window.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("c12 \"my show\""));
     window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    QCOMPARE(t.processes->started.size(), 1);
-    QCOMPARE(t.processes->started.first().program, QStringLiteral("/opt/tv/wintv2k.exe"));
-    QCOMPARE(t.processes->started.first().arguments, (QStringList{"-c12", "my show"}));
+    QCOMPARE(t.processes->started.size(), 2); // the task service, then the TV application
+    QCOMPARE(t.processes->started.last().program, QStringLiteral("/opt/tv/wintv2k.exe"));
+    QCOMPARE(t.processes->started.last().arguments, (QStringList{"-c12", "my show"}));
 }
 
 void TestQvpvrsched::paintSetsFormPainted()
@@ -135,6 +137,26 @@ void TestQvpvrsched::paintSetsFormPainted()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(painted.size(), 1);
     QVERIFY(qvpvrsched::FormPainted);
+}
+
+void TestQvpvrsched::startsTheTaskServiceUnlessOneRuns()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    const QString store = t.path(QStringLiteral("tasks"));
+    {
+        qvpvrsched window(t.services);
+        QVERIFY(window.load());
+        QCOMPARE(t.processes->started.size(), 1);
+        QCOMPARE(t.processes->started.first().program, t.services.programFolder + QStringLiteral("/qvtaskd"));
+        QCOMPARE(t.processes->started.first().arguments, (QStringList{"--store", store}));
+    }
+    t.processes->started.clear();
+    StoreLock running;
+    QVERIFY(running.acquire(store));
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    QVERIFY(t.processes->started.isEmpty());
 }
 
 QTEST_MAIN(TestQvpvrsched)

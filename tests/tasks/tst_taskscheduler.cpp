@@ -197,7 +197,7 @@ void TestTaskScheduler::serviceStateKeptApart()
     t.save();
     const QString key = store.keyFor(t.name());
 
-    store.writeState(key, TaskState{t.definition().revision, TaskStatus::Ready, QDateTime(QDate(2026, 12, 4), QTime(18, 30)), 0, {}});
+    store.writeState(key, TaskState{t.definition().revision, TaskStatus::Ready, QDateTime(QDate(2026, 12, 4), QTime(18, 30)), 0, {}, {}});
     s->refresh();
     Task ran = s->item(1);
     QCOMPARE(ran.status(), TaskStatus::Ready);

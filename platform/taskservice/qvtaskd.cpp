@@ -1,0 +1,104 @@
+// qvtaskd: the per-user task service. Starts the scheduled recordings of one task store on time.
+//   qvtaskd [--store FOLDER] [--now yyyy-MM-ddTHH:mm:ss]
+// --now lets the service's clock run from another time, for trying out schedules.
+#include "clock.h"
+#include "datafolder.h"
+#include "storelock.h"
+#include "taskservice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+class OffsetClock : public qvpvr::Clock
+{
+public:
+    explicit OffsetClock(qint64 offsetMs) : m_offsetMs(offsetMs) {}
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offsetMs); }
+    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc().addMSecs(m_offsetMs); }
+
+private:
+    qint64 m_offsetMs;
+};
+
+void say(const QString &line)
+{
+    const QByteArray bytes = "qvtaskd: " + line.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qvtaskd"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Starts the scheduled recordings of a task store on time."));
+    parser.addHelpOption();
+    const QCommandLineOption storeOption(QStringLiteral("store"), QStringLiteral("The task store folder."),
+                                         QStringLiteral("folder"));
+    const QCommandLineOption nowOption(QStringLiteral("now"), QStringLiteral("Let the service's clock run from this local time."),
+                                       QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    parser.addOption(storeOption);
+    parser.addOption(nowOption);
+    parser.process(app);
+
+    const QString store = QDir::cleanPath(QDir(parser.isSet(storeOption) ? parser.value(storeOption)
+                                                                         : QDir(qvpvr::dataFolderPath()).filePath(QStringLiteral("tasks")))
+                                              .absolutePath());
+    qint64 offset = 0;
+    if (parser.isSet(nowOption)) {
+        const QDateTime from = QDateTime::fromString(parser.value(nowOption), Qt::ISODate);
+        if (!from.isValid()) {
+            say(QStringLiteral("--now takes a local date and time such as 2026-12-04T18:29:58"));
+            return 2;
+        }
+        offset = from.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    }
+
+    qvpvr::StoreLock lock;
+    if (!lock.acquire(store)) {
+        say(QStringLiteral("another task service already runs for %1").arg(store));
+        return 3;
+    }
+
+    // SIGTERM and SIGINT end the service through the event loop, so that its runs are ended too.
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    QSocketNotifier signals(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signals, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+
+    const QString runLogs = QDir(QFileInfo(store).absolutePath()).filePath(QStringLiteral("runs"));
+    qvpvr::TaskService service(store, runLogs, std::make_shared<OffsetClock>(offset));
+    QObject::connect(&service, &qvpvr::TaskService::message, &say);
+    say(QStringLiteral("watching %1").arg(store));
+    service.start();
+    const int code = app.exec();
+    say(QStringLiteral("stopped"));
+    return code;
+}

@@ -1,0 +1,272 @@
+// qvtasks: the task store from the command line, for scripts and for people who want to see what
+// is scheduled without the window.
+//   qvtasks [--store FOLDER] list | show TASK | delete TASK | run TASK | create OPTIONS
+// TASK is the number shown by list (counted from 1) or the task's name in any letter case.
+// Exit codes: 0 done, 1 the operation failed, 2 the command line is wrong, 3 no task service runs.
+#include "clock.h"
+#include "datafolder.h"
+#include "error.h"
+#include "localtaskstore.h"
+#include "storelock.h"
+#include "taskscheduler.h"
+#include "taskservice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace qvpvr;
+
+namespace {
+
+enum Exit { Done = 0, Failed = 1, Usage = 2, NoService = 3 };
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QString statusText(quint32 status)
+{
+    switch (status) {
+    case TaskStatus::Ready: return QStringLiteral("ready");
+    case TaskStatus::Running: return QStringLiteral("running");
+    case TaskStatus::HasNotRun: return QStringLiteral("has not run");
+    case TaskStatus::NoMoreRuns: return QStringLiteral("no more runs");
+    case TaskStatus::Terminated: return QStringLiteral("ended at its duration");
+    default: return QStringLiteral("0x%1").arg(status, 8, 16, QChar(u'0'));
+    }
+}
+
+QString timeText(const std::optional<QDateTime> &t)
+{
+    return t ? t->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("-");
+}
+
+const QStringList kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// The 1-based index of TASK: a number as listed, or a name in any letter case. 0 when none.
+int findTask(const TaskScheduler &scheduler, const QString &which)
+{
+    bool isNumber = false;
+    const int index = which.toInt(&isNumber);
+    if (isNumber)
+        return index >= 1 && index <= scheduler.count() ? index : 0;
+    for (int i = 1; i <= scheduler.count(); ++i) {
+        try {
+            if (scheduler.item(i).name().compare(which, Qt::CaseInsensitive) == 0)
+                return i;
+        } catch (const PlatformError &) {
+        }
+    }
+    return 0;
+}
+
+int list(const TaskScheduler &scheduler)
+{
+    out() << QStringLiteral("%1  %2  %3  %4\n").arg(QStringLiteral("#"), 3).arg(QStringLiteral("Name"), -40)
+                 .arg(QStringLiteral("Next run"), -16).arg(QStringLiteral("Status"));
+    for (int i = 1; i <= scheduler.count(); ++i) {
+        try {
+            const Task task = scheduler.item(i);
+            out() << QStringLiteral("%1  %2  %3  %4\n").arg(i, 3).arg(task.name(), -40)
+                         .arg(timeText(task.nextRunTime()), -16).arg(statusText(task.status()));
+        } catch (const PlatformError &e) {
+            out() << QStringLiteral("%1  (unreadable) %2\n").arg(i, 3).arg(e.message());
+        }
+    }
+    return Done;
+}
+
+int show(const TaskScheduler &scheduler, int index)
+{
+    const Task task = scheduler.item(index);
+    const TaskDefinition &d = task.definition();
+    out() << "Name: " << d.name << '\n'
+          << "Application: " << d.application << '\n'
+          << "Parameters: " << d.parameters << '\n'
+          << "Marker text: " << d.markerText << '\n'
+          << "Author text: " << d.authorText << '\n'
+          << "Flags: " << QStringLiteral("0x%1").arg(d.flags, 4, 16, QChar(u'0')) << '\n'
+          << "Account: " << d.account << '\n'
+          << "Next run: " << timeText(task.nextRunTime()) << '\n'
+          << "Status: " << statusText(task.status()) << '\n';
+    if (const auto &s = task.state(); s && s->revision == d.revision) {
+        out() << "Last run: " << timeText(s->lastRun.isValid() ? std::optional(s->lastRun) : std::nullopt) << '\n'
+              << "Exit code: " << (s->exitCode ? QString::number(*s->exitCode) : QStringLiteral("-")) << '\n';
+        if (!s->lastError.isEmpty())
+            out() << "Last error: " << s->lastError << '\n';
+    }
+    for (int t = 1; t <= d.triggers.count(); ++t) {
+        const Trigger &tr = d.triggers.item(t);
+        QStringList days;
+        for (int b = 0; b < 7; ++b)
+            if (tr.daysOfWeek & (1 << b))
+                days << kDayNames[b];
+        out() << "Trigger " << t << ": "
+              << (tr.type == TriggerType::Once ? "once" : tr.type == TriggerType::Daily ? "daily" : "weekly")
+              << (tr.type == TriggerType::Weekly ? QStringLiteral(" on ") + days.join(u' ') : QString())
+              << " from " << tr.beginDate.toString(Qt::ISODate) << " at " << tr.startTime.toString(QStringLiteral("HH:mm"))
+              << (tr.hasEndDate() ? QStringLiteral(" until ") + tr.endDate.toString(Qt::ISODate) : QString())
+              << ", " << tr.duration << " minutes"
+              << (tr.killsAtDurationEnd() ? ", ended at the end of the duration" : "") << '\n';
+    }
+    return Done;
+}
+
+QString userName()
+{
+    const passwd *pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qvtasks"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "The scheduled tasks of a task store.\n\n"
+        "Commands:\n"
+        "  list          every task: number, name, next run, status\n"
+        "  show TASK     one task in full\n"
+        "  delete TASK   removes a task\n"
+        "  run TASK      asks the task service to run a task now\n"
+        "  create        a new task from the options below\n\n"
+        "TASK is the number shown by list or the task's name."));
+    p.addHelpOption();
+    const QCommandLineOption store(QStringLiteral("store"), QStringLiteral("The task store folder."), QStringLiteral("folder"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("create: the task's name."), QStringLiteral("name"));
+    const QCommandLineOption application(QStringLiteral("application"), QStringLiteral("create: the program to start."), QStringLiteral("path"));
+    const QCommandLineOption parameters(QStringLiteral("parameters"), QStringLiteral("create: its parameter line."), QStringLiteral("line"));
+    const QCommandLineOption type(QStringLiteral("type"), QStringLiteral("create: once, daily or weekly."), QStringLiteral("type"), QStringLiteral("once"));
+    const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("create: week days of a weekly task, e.g. Mon,Fri."), QStringLiteral("days"));
+    const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("create: first run, local time."), QStringLiteral("yyyy-MM-ddTHH:mm"));
+    const QCommandLineOption end(QStringLiteral("end"), QStringLiteral("create: the last day with a run."), QStringLiteral("yyyy-MM-dd"));
+    const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("create: minutes."), QStringLiteral("minutes"), QStringLiteral("0"));
+    const QCommandLineOption endAtDuration(QStringLiteral("end-at-duration"), QStringLiteral("create: end the run when the duration is over."));
+    const QCommandLineOption deleteWhenDone(QStringLiteral("delete-when-done"), QStringLiteral("create: delete the task after its last run."));
+    const QCommandLineOption keepAwake(QStringLiteral("keep-awake"), QStringLiteral("create: keep the PC awake while it runs."));
+    const QCommandLineOption marker(QStringLiteral("marker"), QStringLiteral("create: the task's marker text."), QStringLiteral("text"));
+    for (const auto &o : {store, name, application, parameters, type, days, start, end, duration, endAtDuration,
+                          deleteWhenDone, keepAwake, marker})
+        p.addOption(o);
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, show, delete, run or create"));
+    if (!p.parse(QCoreApplication::arguments())) {
+        err() << "qvtasks: " << p.errorText() << '\n';
+        return Usage;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        out() << p.helpText();
+        return Done;
+    }
+    const QStringList words = p.positionalArguments();
+    const QString command = words.value(0);
+    const QString storeFolder = p.isSet(store) ? p.value(store) : QDir(dataFolderPath()).filePath(QStringLiteral("tasks"));
+    auto usage = [&](const QString &why) {
+        err() << "qvtasks: " << why << "\n" << "Try: qvtasks --help\n";
+        return Usage;
+    };
+
+    auto localStore = std::make_shared<LocalTaskStore>(storeFolder);
+    TaskScheduler scheduler(localStore, std::make_shared<SystemClock>());
+    try {
+        scheduler.refresh();
+        if (command == QLatin1String("list") && words.size() == 1)
+            return list(scheduler);
+        if (command == QLatin1String("show") || command == QLatin1String("delete") || command == QLatin1String("run")) {
+            if (words.size() != 2)
+                return usage(QStringLiteral("%1 takes one task: its number or its name").arg(command));
+            const int index = findTask(scheduler, words.at(1));
+            if (index == 0) {
+                err() << "qvtasks: no task " << words.at(1) << " in " << storeFolder << '\n';
+                return Failed;
+            }
+            if (command == QLatin1String("show"))
+                return show(scheduler, index);
+            const Task task = scheduler.item(index);
+            if (command == QLatin1String("delete")) {
+                scheduler.remove(index);
+                out() << "deleted " << task.name() << '\n';
+                return Done;
+            }
+            if (!StoreLock::isHeld(storeFolder)) {
+                err() << "qvtasks: no task service runs for " << storeFolder << "; start qvtaskd\n";
+                return NoService;
+            }
+            QFile request(TaskService::runRequestFile(storeFolder, localStore->keyFor(task.name())));
+            if (!request.open(QIODevice::WriteOnly)) {
+                err() << "qvtasks: " << request.fileName() << ": " << request.errorString() << '\n';
+                return Failed;
+            }
+            out() << "asked the task service to run " << task.name() << '\n';
+            return Done;
+        }
+        if (command == QLatin1String("create") && words.size() == 1) {
+            if (!p.isSet(name) || !p.isSet(application) || !p.isSet(start))
+                return usage(QStringLiteral("create needs --name, --application and --start"));
+            const QDateTime first = QDateTime::fromString(p.value(start), Qt::ISODate);
+            if (!first.isValid())
+                return usage(QStringLiteral("--start takes a local date and time such as 2026-12-04T18:30"));
+            Trigger trigger;
+            const QString t = p.value(type).toLower();
+            trigger.type = t == QLatin1String("once") ? TriggerType::Once
+                           : t == QLatin1String("daily") ? TriggerType::Daily
+                           : t == QLatin1String("weekly") ? TriggerType::Weekly : -1;
+            if (trigger.type < 0)
+                return usage(QStringLiteral("--type is once, daily or weekly"));
+            for (const QString &day : p.value(days).split(u',', Qt::SkipEmptyParts)) {
+                const qsizetype bit = kDayNames.indexOf(day.trimmed().left(3), 0);
+                if (bit < 0)
+                    return usage(QStringLiteral("unknown week day %1").arg(day));
+                trigger.daysOfWeek |= 1 << bit;
+            }
+            if (trigger.type == TriggerType::Weekly && trigger.daysOfWeek == 0)
+                return usage(QStringLiteral("a weekly task needs --days"));
+            bool ok = false;
+            trigger.duration = p.value(duration).toInt(&ok);
+            if (!ok || trigger.duration < 0)
+                return usage(QStringLiteral("--duration takes whole minutes"));
+            trigger.beginDate = first.date();
+            trigger.startTime = QTime(first.time().hour(), first.time().minute());
+            if (p.isSet(end)) {
+                trigger.endDate = QDate::fromString(p.value(end), Qt::ISODate);
+                if (!trigger.endDate.isValid())
+                    return usage(QStringLiteral("--end takes a date such as 2026-12-31"));
+                trigger.flags |= TriggerFlags::HasEndDate;
+            }
+            if (p.isSet(endAtDuration))
+                trigger.flags |= TriggerFlags::KillAtDurationEnd;
+
+            Task task = scheduler.create(p.value(name));
+            task.setApplication(p.value(application));
+            task.setParameters(p.value(parameters));
+            task.setFlags((p.isSet(deleteWhenDone) ? TaskFlags::DeleteWhenDone : 0)
+                          | (p.isSet(keepAwake) ? TaskFlags::SystemRequired : 0));
+            task.setAccount(userName(), QString());
+            task.setMarkerText(p.value(marker));
+            task.triggers().create() = trigger;
+            task.save();
+            out() << "created " << task.name() << ", next run " << timeText(task.nextRunTime()) << '\n';
+            return Done;
+        }
+    } catch (const PlatformError &e) {
+        err() << "qvtasks: " << e.message() << '\n';
+        return Failed;
+    }
+    return usage(command.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command %1").arg(words.join(u' ')));
+}

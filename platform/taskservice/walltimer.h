@@ -1,0 +1,35 @@
+#pragma once
+// A one-shot alarm on the wall clock. It fires at a local date and time even when the PC slept in
+// between, and reports a change of the system clock at once, so the service can plan again.
+#include <QDateTime>
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace qvpvr {
+
+class WallTimer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WallTimer(QObject *parent = nullptr);
+    ~WallTimer() override;
+
+    // Arms the alarm for the given instant (any time spec); an instant in the past fires at once.
+    void arm(const QDateTime &when);
+    void disarm();
+    bool isArmed() const { return m_armed; }
+
+Q_SIGNALS:
+    void fired();
+    void clockChanged(); // the system clock was set; the alarm is disarmed
+
+private:
+    void onReadable();
+
+    int m_fd = -1;
+    bool m_armed = false;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+} // namespace qvpvr

@@ -1,0 +1,115 @@
+#include "servicefixture.h"
+
+#include <QFile>
+
+namespace qvpvr::test {
+
+ServiceFixture::ServiceFixture()
+{
+    if (!m_home.isValid())
+        qFatal("cannot make a temporary folder");
+    writeScript(recorder(), "#!/bin/sh\n"
+                            "{ printf 'ARG:%s\\n' \"$@\"; printf 'ENV:%s\\n' \"$QVPVR_PARAMETERS\"; printf 'PWD:%s\\n' \"$(pwd)\"; }"
+                            " > \"$HOME/marker.txt.part\" && mv \"$HOME/marker.txt.part\" \"$HOME/marker.txt\"\n");
+    writeScript(sleeper(), "#!/bin/sh\nexec sleep 600\n");
+}
+
+ServiceFixture::~ServiceFixture()
+{
+    if (m_service.state() != QProcess::NotRunning) {
+        m_service.terminate();
+        if (!m_service.waitForFinished(20000)) {
+            m_service.kill();
+            m_service.waitForFinished(5000);
+        }
+    }
+}
+
+void ServiceFixture::writeScript(const QString &path, const QByteArray &body) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void ServiceFixture::addTask(const QString &name, const QString &application, const QString &parameters, int type,
+                             const QDateTime &start, int durationMinutes, int triggerFlags, quint32 taskFlags)
+{
+    m_clock->current = serviceNow;
+    TaskScheduler scheduler(std::make_shared<LocalTaskStore>(store()), m_clock);
+    scheduler.refresh();
+    Task task = scheduler.create(name);
+    task.setApplication(application);
+    task.setParameters(parameters);
+    task.setFlags(taskFlags);
+    Trigger &trigger = task.triggers().create();
+    trigger.type = type;
+    trigger.daysOfWeek = 0x7f;
+    trigger.beginDate = start.date();
+    trigger.startTime = start.time();
+    trigger.duration = durationMinutes;
+    trigger.flags = triggerFlags;
+    task.save();
+}
+
+std::optional<TaskState> ServiceFixture::stateOf(const QString &name) const
+{
+    LocalTaskStore s(store());
+    for (const StoredTask &t : s.readAll())
+        if (t.error.isEmpty() && t.definition.name == name && t.state && t.state->revision == t.definition.revision)
+            return t.state;
+    return std::nullopt;
+}
+
+bool ServiceFixture::hasTask(const QString &name) const
+{
+    LocalTaskStore s(store());
+    return s.contains(s.keyFor(name));
+}
+
+QByteArray ServiceFixture::markerText() const
+{
+    QFile file(marker());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ServiceFixture::serviceLog()
+{
+    while (m_service.state() == QProcess::Running && m_service.waitForReadyRead(100))
+        m_log += m_service.readAllStandardError();
+    return m_log += m_service.readAllStandardError();
+}
+
+bool ServiceFixture::startService()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home());
+    m_service.setProcessEnvironment(env);
+    m_service.start(binary("qvtaskd"), {QStringLiteral("--store"), store(), QStringLiteral("--now"),
+                                        serviceNow.toString(Qt::ISODate)});
+    if (!m_service.waitForStarted(30000))
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (!serviceLog().contains("watching") && !deadline.hasExpired())
+        m_service.waitForReadyRead(500);
+    return serviceLog().contains("watching");
+}
+
+int ServiceFixture::qvtasks(const QStringList &arguments, QByteArray *output, QByteArray *errors) const
+{
+    QProcess p;
+    p.start(binary("qvtasks"), QStringList{QStringLiteral("--store"), store()} + arguments);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = p.readAllStandardOutput();
+    if (errors)
+        *errors = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace qvpvr::test

@@ -1,0 +1,120 @@
+// The store's command line: one test for each command, against the real programs.
+#include "servicefixture.h"
+
+using namespace qvpvr;
+using qvpvr::test::ServiceFixture;
+
+class TestQvtasks : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void createAndList();
+    void createRefusals_data();
+    void createRefusals();
+    void show();
+    void deleteByNumberAndName();
+    void runNow();
+    void usage();
+};
+
+void TestQvtasks::createAndList()
+{
+    ServiceFixture f;
+    QByteArray out;
+    QCOMPARE(f.qvtasks({"create", "--name", "Zebra", "--application", "/bin/true", "--type", "weekly", "--days", "Mon,Fri",
+                        "--start", "2030-01-07T20:15", "--duration", "45", "--end", "2030-02-01", "--end-at-duration"}, &out),
+             0);
+    QVERIFY(out.contains("created Zebra, next run 2030-01-07 20:15"));
+    QCOMPARE(f.qvtasks({"create", "--name", "apple", "--application", "/bin/true", "--start", "2030-01-01T08:00"}), 0);
+    QCOMPARE(f.qvtasks({"list"}, &out), 0);
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[1].simplified().startsWith("1 apple 2030-01-01 08:00 has not run"));
+    QVERIFY(lines[2].simplified().startsWith("2 Zebra 2030-01-07 20:15 has not run"));
+}
+
+void TestQvtasks::createRefusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    const QStringList base = {"create", "--application", "/bin/true", "--start", "2030-01-01T08:00"};
+    QTest::newRow("no name") << base << 2;
+    QTest::newRow("bad start") << QStringList{"create", "--name", "x", "--application", "/bin/true", "--start", "soon"} << 2;
+    QTest::newRow("weekly without days") << base + QStringList{"--name", "x", "--type", "weekly"} << 2;
+    QTest::newRow("unknown day") << base + QStringList{"--name", "x", "--type", "weekly", "--days", "Funday"} << 2;
+    QTest::newRow("same name in other case") << base + QStringList{"--name", "TAKEN"} << 1;
+}
+
+void TestQvtasks::createRefusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    ServiceFixture f;
+    QCOMPARE(f.qvtasks({"create", "--name", "taken", "--application", "/bin/true", "--start", "2030-01-01T08:00"}), 0);
+    QByteArray errors;
+    QCOMPARE(f.qvtasks(arguments, nullptr, &errors), exitCode);
+    QVERIFY(errors.startsWith("qvtasks: "));
+    QByteArray out;
+    QCOMPARE(f.qvtasks({"list"}, &out), 0);
+    QCOMPARE(out.trimmed().count('\n'), 1); // still the one task
+}
+
+void TestQvtasks::show()
+{
+    ServiceFixture f;
+    f.addTask(QStringLiteral("News_1204_2026_1830_0060QV"), QStringLiteral("/usr/bin/wintv2k.exe"),
+              QStringLiteral(" -c12 -limit:3600"), TriggerType::Weekly, QDateTime(QDate(2026, 12, 4), QTime(18, 30)), 61,
+              TriggerFlags::HasEndDate | TriggerFlags::KillAtDurationEnd, 0x3002);
+    QByteArray out;
+    QCOMPARE(f.qvtasks({"show", "news_1204_2026_1830_0060qv"}, &out), 0);
+    QVERIFY(out.contains("Name: News_1204_2026_1830_0060QV\n"));
+    QVERIFY(out.contains("Parameters:  -c12 -limit:3600\n"));
+    QVERIFY(out.contains("Flags: 0x3002\n"));
+    QVERIFY(out.contains("Status: has not run\n"));
+    QVERIFY(out.contains("Trigger 1: weekly on Sun Mon Tue Wed Thu Fri Sat from 2026-12-04 at 18:30 until"));
+    QVERIFY(out.contains("61 minutes, ended at the end of the duration"));
+    QCOMPARE(f.qvtasks({"show", "2"}), 1);
+}
+
+void TestQvtasks::deleteByNumberAndName()
+{
+    ServiceFixture f;
+    for (const char *name : {"a", "b", "c"})
+        f.addTask(QLatin1String(name), QStringLiteral("/bin/true"), QString(), TriggerType::Once,
+                  QDateTime(QDate(2030, 1, 1), QTime(8, 0)), 5);
+    QByteArray out;
+    QCOMPARE(f.qvtasks({"delete", "2"}, &out), 0);
+    QCOMPARE(out, QByteArray("deleted b\n"));
+    QCOMPARE(f.qvtasks({"delete", "C"}, &out), 0);
+    QCOMPARE(out, QByteArray("deleted c\n"));
+    QCOMPARE(f.qvtasks({"delete", "c"}), 1);
+    QVERIFY(f.hasTask(QStringLiteral("a")));
+    QVERIFY(!f.hasTask(QStringLiteral("b")));
+}
+
+void TestQvtasks::runNow()
+{
+    ServiceFixture f;
+    f.addTask(QStringLiteral("Someday"), f.recorder(), QStringLiteral("-x"), TriggerType::Once,
+              QDateTime(QDate(2030, 1, 1), QTime(8, 0)), 5);
+    QByteArray errors;
+    QCOMPARE(f.qvtasks({"run", "Someday"}, nullptr, &errors), 3); // no service yet
+    QVERIFY(errors.contains("no task service runs"));
+    QVERIFY(f.startService());
+    QCOMPARE(f.qvtasks({"run", "1"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.markerText().startsWith("ARG:-x\n"), 60000);
+}
+
+void TestQvtasks::usage()
+{
+    ServiceFixture f;
+    QCOMPARE(f.qvtasks({}), 2);
+    QCOMPARE(f.qvtasks({"frobnicate"}), 2);
+    QCOMPARE(f.qvtasks({"show"}), 2);
+    QByteArray out;
+    QCOMPARE(f.qvtasks({"--help"}, &out), 0);
+    QVERIFY(out.contains("run TASK"));
+}
+
+QTEST_GUILESS_MAIN(TestQvtasks)
+#include "tst_qvtasks.moc"
