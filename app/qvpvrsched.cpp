@@ -30,9 +30,11 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, QWidget *parent)
     PictureMedia = new QWidget(this);
     PictureMedia->setObjectName(QStringLiteral("PictureMedia"));
     PictureMedia->setAutoFillBackground(true);
+    PictureMedia->hide(); // the picture of the built-in player, shown while a video plays
     layout->addWidget(timeCaption);
     layout->addWidget(lblTime);
     layout->addWidget(PictureMedia, 1);
+    layout->addStretch(1);
 
     // Starts the TV application with a switch typed into Text1; kept out of sight.
     Text1 = new QLineEdit(this);

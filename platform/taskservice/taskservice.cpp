@@ -19,6 +19,17 @@ QString localText(const QDateTime &t)
 {
     return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
+
+// What the service knows of the task as it is defined now: a state recorded for an earlier
+// definition does not count.
+TaskState currentState(const StoredTask &task)
+{
+    if (task.state && task.state->revision == task.definition.revision)
+        return *task.state;
+    TaskState fresh;
+    fresh.revision = task.definition.revision;
+    return fresh;
+}
 } // namespace
 
 TaskService::TaskService(const QString &storeFolder, const QString &runLogFolder, std::shared_ptr<const Clock> clock,
@@ -126,10 +137,7 @@ void TaskService::plan()
         if (!task.error.isEmpty() || m_runs.contains(task.key))
             continue;
         const TaskDefinition &def = task.definition;
-        TaskState state;
-        state.revision = def.revision;
-        if (task.state && task.state->revision == def.revision)
-            state = *task.state;
+        TaskState state = currentState(task);
 
         for (const Trigger &trigger : def.triggers.all()) {
             const qint64 window = qint64(std::max(trigger.duration, 1)) * 60; // seconds a late start may still be made
@@ -168,16 +176,12 @@ void TaskService::takeRunRequests(const QList<StoredTask> &tasks)
         for (const StoredTask &task : tasks) {
             if (task.key != key || !task.error.isEmpty() || m_runs.contains(key))
                 continue;
-            TaskState state;
-            state.revision = task.definition.revision;
-            if (task.state && task.state->revision == task.definition.revision)
-                state = *task.state;
             const QDateTime now = nowUtc();
             QDateTime endAt;
             if (task.definition.triggers.count() > 0 && task.definition.triggers.item(1).killsAtDurationEnd())
                 endAt = now.addSecs(qint64(task.definition.triggers.item(1).duration) * 60);
             Q_EMIT message(QStringLiteral("%1: run now, as asked").arg(task.definition.name));
-            startRun(task, state, QDateTime(), endAt);
+            startRun(task, currentState(task), QDateTime(), endAt);
         }
     }
 }
