@@ -41,8 +41,12 @@ TaskRun::TaskRun(const RunRequest &request, QObject *parent) : QObject(parent), 
 TaskRun::~TaskRun()
 {
     if (isRunning()) {
-        m_process.kill();
-        m_process.waitForFinished(KillDelayMs);
+        // A recorder gets the chance to close its file, as at the end of a duration.
+        m_process.terminate();
+        if (!m_process.waitForFinished(KillDelayMs)) {
+            m_process.kill();
+            m_process.waitForFinished(KillDelayMs);
+        }
     }
 }
 

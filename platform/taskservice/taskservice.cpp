@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace qvpvr {
 
@@ -56,8 +57,18 @@ TaskService::TaskService(const QString &storeFolder, const QString &runLogFolder
 TaskService::~TaskService()
 {
     // Ending the service ends its runs: a recording nobody watches over must not go on forever.
-    for (Running &r : m_runs)
-        delete r.run;
+    const QHash<QString, Running> runs = std::exchange(m_runs, {});
+    for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
+        it->run->disconnect(this);
+        delete it->run;
+        TaskState state = it->state;
+        state.status = hasRunAfter(it->definition, state.lastDue.isValid() ? state.lastDue : nowUtc())
+                           ? TaskStatus::Ready
+                           : TaskStatus::NoMoreRuns;
+        state.exitCode.reset();
+        state.lastError = QStringLiteral("the run was ended because the task service stopped");
+        saveState(it.key(), state);
+    }
 }
 
 QString TaskService::runRequestFile(const QString &storeFolder, const QString &key)

@@ -11,7 +11,7 @@ ServiceFixture::ServiceFixture()
     writeScript(recorder(), "#!/bin/sh\n"
                             "{ printf 'ARG:%s\\n' \"$@\"; printf 'ENV:%s\\n' \"$QVPVR_PARAMETERS\"; printf 'PWD:%s\\n' \"$(pwd)\"; }"
                             " > \"$HOME/marker.txt.part\" && mv \"$HOME/marker.txt.part\" \"$HOME/marker.txt\"\n");
-    writeScript(sleeper(), "#!/bin/sh\nexec sleep 600\n");
+    writeScript(sleeper(), "#!/bin/sh\necho $$ > \"$HOME/sleeper.pid\"\nexec sleep 600\n");
 }
 
 ServiceFixture::~ServiceFixture()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
 using namespace qvpvr;
 using qvpvr::test::ServiceFixture;
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void missedRunIsRecorded();
     void storeRemovedAndMadeAgain();
     void secondServiceRefuses();
+    void stoppingEndsRuns();
 };
 
 void TestQvtaskd::dueTaskRuns()
@@ -138,6 +140,25 @@ void TestQvtaskd::secondServiceRefuses()
     QCOMPARE(second.exitCode(), 3);
     QVERIFY(second.readAllStandardError().contains("another task service already runs"));
     QCOMPARE(f.service().state(), QProcess::Running);
+}
+
+void TestQvtaskd::stoppingEndsRuns()
+{
+    ServiceFixture f;
+    f.addTask(QStringLiteral("Long"), f.sleeper(), QString(), TriggerType::Once, kStart, 120);
+    QVERIFY(f.startService());
+    QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Long")) && f.stateOf(QStringLiteral("Long"))->status == TaskStatus::Running,
+                             kWait);
+    f.service().terminate();
+    QVERIFY(f.service().waitForFinished(kWait));
+    const TaskState state = *f.stateOf(QStringLiteral("Long"));
+    QCOMPARE(state.status, TaskStatus::NoMoreRuns);
+    QCOMPARE(state.lastError, QStringLiteral("the run was ended because the task service stopped"));
+    QFile pidFile(QDir(f.home()).filePath(QStringLiteral("sleeper.pid")));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+    QVERIFY(pid > 0);
+    QVERIFY(::kill(pid, 0) != 0); // the recorder did not outlive the service
 }
 
 QTEST_GUILESS_MAIN(TestQvtaskd)
