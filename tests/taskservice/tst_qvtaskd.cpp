@@ -54,7 +54,7 @@ void TestQvtaskd::dueTaskRuns()
 void TestQvtaskd::runEndsAtItsDuration()
 {
     ServiceFixture f;
-    f.serviceNow = kStart.addSecs(57); // late by 57 s, so the 1-minute run ends 3 s after it starts
+    f.serviceNow = kStart.addSecs(50); // late by 50 s, so the 1-minute run ends 10 s after it starts
     f.addTask(QStringLiteral("Short"), f.sleeper(), QString(), TriggerType::Once, kStart, 1, TriggerFlags::KillAtDurationEnd);
     QVERIFY(f.startService());
     QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Short")) && f.stateOf(QStringLiteral("Short"))->status == TaskStatus::Terminated,
