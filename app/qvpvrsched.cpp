@@ -76,7 +76,6 @@ bool qvpvrsched::load()
     InitListViewMenus();
     writeLog(QStringLiteral("initlistviewmenus: load completed"));
     writeLog(QStringLiteral("DI Dedudariz Log file closed"));
-    StartTaskService();
     return true;
 }
 
@@ -148,6 +147,8 @@ void qvpvrsched::paintEvent(QPaintEvent *event)
     if (!m_painted) {
         m_painted = true;
         Q_EMIT firstPainted();
+        // Starting a process costs more than the whole window: it waits until the window shows.
+        QTimer::singleShot(0, this, &qvpvrsched::StartTaskService);
     }
 }
 

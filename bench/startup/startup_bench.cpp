@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     std::vector<double> ms;
     for (int i = 0; i <= runs; ++i) { // the first run warms the caches and is not counted
         int out[2];
-        if (pipe(out) != 0)
+        if (pipe2(out, O_CLOEXEC) != 0) // the service the window starts must not hold the pipe
             return 1;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

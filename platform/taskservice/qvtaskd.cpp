@@ -48,6 +48,9 @@ void say(const QString &line)
 
 int main(int argc, char **argv)
 {
+    // A service outlives whoever started it: it must not keep their pipes or files open.
+    ::close_range(3, ~0U, 0);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qvtaskd"));
 

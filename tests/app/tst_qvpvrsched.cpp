@@ -121,7 +121,7 @@ void TestQvpvrsched::command1StartsTheTvApplication()
     QVERIFY(window.load());
     window.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("c12 \"my show\""));
     window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    QCOMPARE(t.processes->started.size(), 2); // the task service, then the TV application
+    QCOMPARE(t.processes->started.size(), 1);
     QCOMPARE(t.processes->started.last().program, QStringLiteral("/opt/tv/wintv2k.exe"));
     QCOMPARE(t.processes->started.last().arguments, (QStringList{"-c12", "my show"}));
 }
@@ -147,7 +147,9 @@ void TestQvpvrsched::startsTheTaskServiceUnlessOneRuns()
     {
         qvpvrsched window(t.services);
         QVERIFY(window.load());
-        QCOMPARE(t.processes->started.size(), 1);
+        QVERIFY(t.processes->started.isEmpty()); // not before the window shows
+        window.show();
+        QTRY_COMPARE(t.processes->started.size(), 1);
         QCOMPARE(t.processes->started.first().program, t.services.programFolder + QStringLiteral("/qvtaskd"));
         QCOMPARE(t.processes->started.first().arguments, (QStringList{"--store", store}));
     }
@@ -156,6 +158,10 @@ void TestQvpvrsched::startsTheTaskServiceUnlessOneRuns()
     QVERIFY(running.acquire(store));
     qvpvrsched window(t.services);
     QVERIFY(window.load());
+    QSignalSpy painted(&window, &qvpvrsched::firstPainted);
+    window.show();
+    QTRY_COMPARE(painted.size(), 1);
+    QTest::qWait(50); // the start would be queued right behind the paint
     QVERIFY(t.processes->started.isEmpty());
 }
 
