@@ -106,19 +106,22 @@ QString qvpvrsched::AppPath() const
     return ::AppPath(m_services.programFolder);
 }
 
+SettingsReader qvpvrsched::settingsReader() const
+{
+    return [this](const QString &section, const QString &key) {
+        return IniRW(QStringLiteral("read"), section, key, QString());
+    };
+}
+
 void qvpvrsched::GetOptions()
 {
-    m_options = ::GetOptions(OptionsWindow::MainWindow, [this](const QString &section, const QString &key) {
-        return IniRW(QStringLiteral("read"), section, key, QString());
-    });
+    m_options = ::GetOptions(OptionsWindow::MainWindow, settingsReader());
 }
 
 void qvpvrsched::GetPaths()
 {
     PathsEnvironment env;
-    env.readSetting = [this](const QString &section, const QString &key) {
-        return IniRW(QStringLiteral("read"), section, key, QString());
-    };
+    env.readSetting = settingsReader();
     env.registry = m_services.registry.get();
     env.appPath = AppPath();
     env.libraryFallback = defaultLibraryFolder();

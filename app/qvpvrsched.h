@@ -51,6 +51,7 @@ private:
     void FreeDiskSpace();
     void InitListViewMenus();
     void StartTaskService();
+    SettingsReader settingsReader() const;
 
     const qvpvr::Services &m_services;
     DiagnosticLog m_log;

@@ -93,6 +93,12 @@ struct TaskState
     QString lastError;             // why the last start failed, when it did
     QDateTime lastDue;             // the scheduled time of the last run handled: started, failed or missed
     bool operator==(const TaskState &) const = default;
+
+    // Facts recorded for an earlier definition no longer apply once the task was saved again.
+    bool appliesTo(const TaskDefinition &definition) const
+    {
+        return !revision.isEmpty() && revision == definition.revision;
+    }
 };
 
 } // namespace qvpvr

@@ -44,7 +44,7 @@ void Task::save()
 
 quint32 Task::status() const
 {
-    if (m_state && !m_state->revision.isEmpty() && m_state->revision == m_def.revision)
+    if (m_state && m_state->appliesTo(m_def))
         return m_state->status;
     return TaskStatus::HasNotRun;
 }

@@ -102,7 +102,7 @@ int show(const TaskScheduler &scheduler, int index)
           << "Account: " << d.account << '\n'
           << "Next run: " << timeText(task.nextRunTime()) << '\n'
           << "Status: " << statusText(task.status()) << '\n';
-    if (const auto &s = task.state(); s && s->revision == d.revision) {
+    if (const auto &s = task.state(); s && s->appliesTo(d)) {
         out() << "Last run: " << timeText(s->lastRun.isValid() ? std::optional(s->lastRun) : std::nullopt) << '\n'
               << "Exit code: " << (s->exitCode ? QString::number(*s->exitCode) : QStringLiteral("-")) << '\n';
         if (!s->lastError.isEmpty())

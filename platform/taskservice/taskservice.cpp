@@ -25,7 +25,7 @@ QString localText(const QDateTime &t)
 // definition does not count.
 TaskState currentState(const StoredTask &task)
 {
-    if (task.state && task.state->revision == task.definition.revision)
+    if (task.state && task.state->appliesTo(task.definition))
         return *task.state;
     TaskState fresh;
     fresh.revision = task.definition.revision;
@@ -104,12 +104,17 @@ QDateTime TaskService::nowUtc() const
     return m_clock->nowUtc();
 }
 
+QDateTime TaskService::onSystemClock(const QDateTime &serviceTime) const
+{
+    // The service's clock may run ahead of or behind the system's (a test sets it); alarms are
+    // set on the system's wall clock.
+    const qint64 offset = nowUtc().toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(serviceTime.toMSecsSinceEpoch() - offset, Qt::UTC);
+}
+
 void TaskService::armWake(const QDateTime &dueUtc)
 {
-    // The service's clock may run ahead of or behind the system's (a test sets it); the alarm
-    // itself is set on the system's wall clock.
-    const qint64 offset = nowUtc().toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
-    m_wake->arm(QDateTime::fromMSecsSinceEpoch(dueUtc.toMSecsSinceEpoch() - offset, Qt::UTC));
+    m_wake->arm(onSystemClock(dueUtc));
 }
 
 bool TaskService::hasRunAfter(const TaskDefinition &definition, const QDateTime &after) const
@@ -204,10 +209,8 @@ void TaskService::startRun(const StoredTask &task, const TaskState &before, cons
     request.application = def.application;
     request.parameters = def.parameters;
     request.runLog = QDir(m_runLogFolder).filePath(task.key + QStringLiteral(".log"));
-    if (endAt.isValid()) {
-        const qint64 offset = nowUtc().toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
-        request.endAt = endAt.addMSecs(-offset);
-    }
+    if (endAt.isValid())
+        request.endAt = onSystemClock(endAt);
 
     Running running;
     running.definition = def;

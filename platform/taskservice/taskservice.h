@@ -48,6 +48,7 @@ private:
     void saveState(const QString &key, const TaskState &state);
     bool hasRunAfter(const TaskDefinition &definition, const QDateTime &after) const;
     QDateTime nowUtc() const;
+    QDateTime onSystemClock(const QDateTime &serviceTime) const;
     void armWake(const QDateTime &dueUtc);
 
     struct Running

@@ -57,7 +57,7 @@ std::optional<TaskState> ServiceFixture::stateOf(const QString &name) const
 {
     LocalTaskStore s(store());
     for (const StoredTask &t : s.readAll())
-        if (t.error.isEmpty() && t.definition.name == name && t.state && t.state->revision == t.definition.revision)
+        if (t.error.isEmpty() && t.definition.name == name && t.state && t.state->appliesTo(t.definition))
             return t.state;
     return std::nullopt;
 }
