@@ -21,6 +21,7 @@ namespace {
 
 const QString kDefinitionSuffix = QStringLiteral(".task");
 const QString kStateSuffix = QStringLiteral(".state");
+const QString kRunRequestPrefix = QStringLiteral(".run-");
 
 // File names stay well under the 255 bytes most file systems allow, suffix included.
 constexpr qsizetype kMaxKeyBytes = 160;
@@ -128,6 +129,23 @@ QString LocalTaskStore::statePath(const QString &key) const
     return pathFor(key, ".state");
 }
 
+void LocalTaskStore::ensureFolder() const
+{
+    if (!QDir().mkpath(m_folder))
+        throw PlatformError(QStringLiteral("The task folder %1 cannot be created").arg(m_folder));
+}
+
+QString LocalTaskStore::runRequestPath(const QString &key) const
+{
+    checkKey(key);
+    return m_folder + u'/' + kRunRequestPrefix + key;
+}
+
+QString LocalTaskStore::runRequestKey(const QString &fileName)
+{
+    return fileName.startsWith(kRunRequestPrefix) ? fileName.mid(kRunRequestPrefix.size()) : QString();
+}
+
 bool LocalTaskStore::contains(const QString &key) const
 {
     return QFile::exists(definitionPath(key));
@@ -156,34 +174,47 @@ QList<StoredTask> LocalTaskStore::readAll() const
         }
     }
     ::closedir(dir);
-    for (StoredTask &t : tasks) {
-        QString error;
-        const QString path = m_folder + u'/' + t.key + kDefinitionSuffix;
-        if (const std::optional<QByteArray> text = readWhole(path, &error)) {
+    for (StoredTask &t : tasks)
+        t = readTask(t.key, stateKeys.contains(t.key));
+    return tasks;
+}
+
+StoredTask LocalTaskStore::readOne(const QString &key) const
+{
+    checkKey(key);
+    return readTask(key, true);
+}
+
+StoredTask LocalTaskStore::readTask(const QString &key, bool withState) const
+{
+    StoredTask t;
+    t.key = key;
+    QString error;
+    const QString path = m_folder + u'/' + t.key + kDefinitionSuffix;
+    if (const std::optional<QByteArray> text = readWhole(path, &error)) {
+        try {
+            t.definition = taskfile::readDefinition(*text);
+        } catch (const PlatformError &e) {
+            error = e.message();
+        }
+    }
+    if (!error.isEmpty()) {
+        t.error = QStringLiteral("The task file %1 cannot be read: %2").arg(path, error);
+        t.sortName = QString::fromUtf8(QByteArray::fromPercentEncoding(t.key.toUtf8()));
+        return t;
+    }
+    t.sortName = t.definition.name;
+    if (withState) {
+        QString ignored;
+        if (const std::optional<QByteArray> text = readWhole(m_folder + u'/' + t.key + kStateSuffix, &ignored)) {
             try {
-                t.definition = taskfile::readDefinition(*text);
-            } catch (const PlatformError &e) {
-                error = e.message();
-            }
-        }
-        if (!error.isEmpty()) {
-            t.error = QStringLiteral("The task file %1 cannot be read: %2").arg(path, error);
-            t.sortName = QString::fromUtf8(QByteArray::fromPercentEncoding(t.key.toUtf8()));
-            continue;
-        }
-        t.sortName = t.definition.name;
-        if (stateKeys.contains(t.key)) {
-            QString ignored;
-            if (const std::optional<QByteArray> text = readWhole(m_folder + u'/' + t.key + kStateSuffix, &ignored)) {
-                try {
-                    t.state = taskfile::readState(*text);
-                } catch (const PlatformError &) {
-                    // An unreadable record of past runs leaves the task as one that has not run.
-                }
+                t.state = taskfile::readState(*text);
+            } catch (const PlatformError &) {
+                // An unreadable record of past runs leaves the task as one that has not run.
             }
         }
     }
-    return tasks;
+    return t;
 }
 
 static void saveWhole(const QString &folder, const QString &path, const QByteArray &bytes)

@@ -18,8 +18,19 @@ public:
     void write(const QString &key, const TaskDefinition &task, bool mustBeNew) override;
     void remove(const QString &key) override;
 
+    // One task as readAll() gives it; a task that is not stored comes back with an error.
+    StoredTask readOne(const QString &key) const;
+
     // For the task service: records what happened to a run, apart from the definition.
     void writeState(const QString &key, const TaskState &state);
+
+    // Makes the store folder when it is missing. Throws PlatformError when it cannot.
+    void ensureFolder() const;
+
+    // A request to the service to run a task at once: an empty file of this name in the folder.
+    QString runRequestPath(const QString &key) const;
+    // The task key a file name of the folder asks to run, or an empty string.
+    static QString runRequestKey(const QString &fileName);
 
     QString definitionPath(const QString &key) const;
     QString statePath(const QString &key) const;
@@ -30,6 +41,7 @@ public:
     static QString safeKey(const QString &taskName);
 
 private:
+    StoredTask readTask(const QString &key, bool withState) const;
     QString pathFor(const QString &key, const char *suffix) const;
 
     QString m_folder;
