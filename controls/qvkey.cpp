@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int TwipsPerPixel = 15;
@@ -19,6 +21,30 @@ enum TabIndex : int { Clr = 36, Spc = 37, Del = 38, Done = 39, Cancel = 40 };
 QRect twips(int left, int top, int width, int height)
 {
     return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel);
+}
+
+// Gives keys of one kind the largest font, 12 pixels at most, at which every caption's glyphs lie
+// on the face of its key. The keys draw their frame and edge lines over the caption, and on keys
+// 15 pixels high a caption a row too high or too low loses the strokes that tell "T" from "I" or
+// "7" from "1". Where the glyphs land depends on the typeface and on the desktop's font hinting,
+// so it is measured rather than assumed. The looks at rest count: while a key is held its caption
+// sits a pixel lower, and a descender may lose its last row for that moment.
+void fitKeyFont(const QList<xpButton *> &keys)
+{
+    constexpr int Largest = 12; // pixels
+    constexpr int Smallest = 6; // pixels
+    QFont font = keys.first()->font();
+    for (int pixels = Largest;; --pixels) {
+        font.setPixelSize(pixels);
+        const bool fits = std::all_of(keys.cbegin(), keys.cend(), [&font](const xpButton *key) {
+            const QRect ink = xpButton::captionInk(font, key->size(), key->Caption());
+            return ink.isNull() || xpButton::faceRect(key->size()).contains(ink);
+        });
+        if (fits || pixels == Smallest)
+            break;
+    }
+    for (xpButton *key : keys)
+        key->setButtonFont(font);
 }
 
 // Steps through the tab order (negative = backward) that ":" and ";" make from the control with
@@ -50,8 +76,7 @@ qvkey::qvkey(QWidget *parent)
 {
     setObjectName(QStringLiteral("qvkey"));
     setWindowTitle(QStringLiteral("QV Keyboard"));
-    // The keys (15 pixels high, "Cancel" 41 wide) were laid out for the narrow classic 8-point
-    // dialog font; with today's wider sans-serif faces 10 pixels is what still fits "Cancel".
+    // The title box's font; each kind of key takes the largest size of it that fits (fitKeyFont).
     QFont f(QStringLiteral("Sans Serif"));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(10);
@@ -100,6 +125,8 @@ qvkey::qvkey(QWidget *parent)
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     Form_Load();
+    fitKeyFont(xpButton1);
+    fitKeyFont({xpButton2, xpButton3, xpButton4, xpButton5, xpButton6});
     xpButton1.first()->setFocus();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -361,18 +362,61 @@ void xpButton::PutPixel(QPainter &p, int x, int y, const QColor &color)
 
 // ---- geometry ----
 
-void xpButton::CalcCaptionRect()
+QRect xpButton::captionRectFor(const QFont &font, const QSize &size, const QString &caption)
 {
     // Measured inside left 1, top 0, right width - 2, bottom height - 2, then centred in the
     // whole button with the halves truncated.
-    const QRect room(1, 0, qMax(0, m_width - 3), qMax(0, m_height - 2));
-    const QRect measured = QFontMetrics(font()).boundingRect(room, CaptionFlags, m_caption);
+    const int w = size.width(), h = size.height();
+    const QRect room(1, 0, qMax(0, w - 3), qMax(0, h - 2));
+    const QRect measured = QFontMetrics(font).boundingRect(room, CaptionFlags, caption);
     const int right = 1 + measured.width();
     const int bottom = measured.height();
-    const int dx = (m_width - right) / 2;
-    const int dy = (m_height - bottom) / 2;
-    m_captionRect = QRect(1 + dx, dy, measured.width(), measured.height());
+    const int dx = (w - right) / 2;
+    const int dy = (h - bottom) / 2;
+    return QRect(1 + dx, dy, measured.width(), measured.height());
+}
+
+void xpButton::CalcCaptionRect()
+{
+    m_captionRect = captionRectFor(font(), QSize(m_width, m_height), m_caption);
     m_pressedCaptionRect = m_captionRect.translated(1, 1);
+}
+
+QRect xpButton::faceRect(const QSize &size)
+{
+    // The frame is row and column 0 on each side; the edge lines and both rings lie in rows and
+    // columns 1 and 2 from each side, in every enabled look.
+    return QRect(3, 3, qMax(0, size.width() - 6), qMax(0, size.height() - 6));
+}
+
+QRect xpButton::captionInk(const QFont &font, const QSize &size, const QString &caption)
+{
+    // Drawn as paintFace draws it, on a white canvas with a button's width and height of room on
+    // every side, so that glyphs straying off the button are found as well.
+    const QPoint margin(size.width(), size.height());
+    QImage canvas(size * 3, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.setFont(font);
+    p.setPen(TextColor);
+    p.drawText(captionRectFor(font, size, caption).translated(margin), CaptionFlags, caption);
+    p.end();
+    const QRgb white = QColor(Qt::white).rgb();
+    int left = canvas.width(), top = canvas.height(), right = -1, bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (line[x] != white) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom)).translated(-margin);
 }
 
 QRegion xpButton::MakeRegion() const

@@ -97,6 +97,11 @@ public:
     static void PutPixel(QPainter &p, int x, int y, const QColor &color);
     // The access key of a caption by the classic rules, lower case; null when there is none.
     static QChar SetAccessKeys(const QString &caption);
+    // The inside of a button of this size that no frame, edge or ring line covers (pixels).
+    static QRect faceRect(const QSize &size);
+    // The pixels the glyphs of a caption cover in the normal look of a button of this size and
+    // font; the pressed look draws them one right and one down. Null for a caption without ink.
+    static QRect captionInk(const QFont &font, const QSize &size, const QString &caption);
 
 Q_SIGNALS:
     void Click();
@@ -126,6 +131,7 @@ protected:
 private:
     void DrawButton(int state, bool force);
     void CalcCaptionRect();
+    static QRect captionRectFor(const QFont &font, const QSize &size, const QString &caption);
     QRegion MakeRegion() const;
     void OverTimer_Timer();
     void platformClick();

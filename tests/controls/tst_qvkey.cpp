@@ -48,6 +48,49 @@ void focusOn(qvkey &k, const QString &name)
     QTRY_COMPARE(focusedName(), name);
 }
 
+// The pixels where two renderings of the same key differ.
+QRect difference(const QImage &a, const QImage &b)
+{
+    QRect diff;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                diff |= QRect(x, y, 1, 1);
+        }
+    }
+    return diff;
+}
+
+// Where a key's caption leaves ink. The disabled look draws only the outermost frame over the
+// caption, so glyphs that the edge lines of the other looks would hide show up there.
+QRect captionInk(xpButton *key)
+{
+    const QString caption = key->Caption();
+    key->setButtonEnabled(false);
+    const QImage withCaption = key->grab().toImage();
+    key->setCaption(QString());
+    const QImage bare = key->grab().toImage();
+    key->setCaption(caption);
+    key->setButtonEnabled(true);
+    return difference(withCaption, bare);
+}
+
+// The part of a key that the frame (outermost row and column) and the edge and ring lines (the
+// next two rows and columns on each side) leave uncovered.
+QRect face(const xpButton *key)
+{
+    return QRect(3, 3, key->width() - 6, key->height() - 6);
+}
+
+xpButton *keyWithCaption(qvkey &k, const QString &caption)
+{
+    for (xpButton *key : k.findChildren<xpButton *>()) {
+        if (key->Caption() == caption)
+            return key;
+    }
+    qFatal("no key %s", qPrintable(caption));
+}
+
 } // namespace
 
 class TestQvkey : public QObject
@@ -56,6 +99,8 @@ class TestQvkey : public QObject
 
 private Q_SLOTS:
     void layout();
+    void captionsLieOnTheFace_data();
+    void captionsLieOnTheFace();
     void startsOnA();
     void typingATitle();
     void editKeys_data();
@@ -98,6 +143,54 @@ void TestQvkey::layout()
         const QRect r = b->captionRect();
         QVERIFY2(r.left() >= 1 && r.right() <= b->width() - 3 && r.top() >= 0 && r.bottom() <= b->height() - 1,
                  qPrintable(b->Caption()));
+    }
+}
+
+void TestQvkey::captionsLieOnTheFace_data()
+{
+    // Hinting moves glyphs by a pixel row, enough to put a stroke under an edge line; desktops
+    // commonly hint lightly (vertically only).
+    QTest::addColumn<QFont::HintingPreference>("hinting");
+    QTest::newRow("default hinting") << QFont::PreferDefaultHinting;
+    QTest::newRow("no hinting") << QFont::PreferNoHinting;
+    QTest::newRow("vertical hinting") << QFont::PreferVerticalHinting;
+    QTest::newRow("full hinting") << QFont::PreferFullHinting;
+}
+
+void TestQvkey::captionsLieOnTheFace()
+{
+    QFETCH(QFont::HintingPreference, hinting);
+    const QFont applicationFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+    QFont hinted = applicationFont;
+    hinted.setHintingPreference(hinting);
+    QApplication::setFont(hinted);
+
+    qvkey k;
+    k.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&k));
+    for (xpButton *key : k.findChildren<xpButton *>()) {
+        QCOMPARE(key->font().hintingPreference(), hinting);
+        const QRect ink = captionInk(key);
+        QVERIFY2(!ink.isEmpty(), qPrintable(key->Caption()));
+        QVERIFY2(face(key).contains(ink), qPrintable(QStringLiteral("%1: ink %2,%3 to %4,%5 on a %6x%7 key")
+                                                           .arg(key->Caption())
+                                                           .arg(ink.left())
+                                                           .arg(ink.top())
+                                                           .arg(ink.right())
+                                                           .arg(ink.bottom())
+                                                           .arg(key->width())
+                                                           .arg(key->height())));
+    }
+    // Still big enough to read.
+    QVERIFY(captionInk(k.xpButton1[4]).height() >= 7); // "E"
+
+    // Captions that differ only in their top or bottom strokes look different at rest.
+    const std::pair<const char *, const char *> alike[] = {{"T", "I"}, {"E", "F"}, {"7", "1"}, {"O", "Q"}};
+    for (const auto &[first, second] : alike) {
+        const QImage a = keyWithCaption(k, QLatin1String(first))->grab().toImage();
+        const QImage b = keyWithCaption(k, QLatin1String(second))->grab().toImage();
+        QVERIFY2(a != b, qPrintable(QStringLiteral("%1 and %2 look the same").arg(first, second)));
     }
 }
 
