@@ -107,6 +107,10 @@ qvkey::qvkey(QWidget *parent)
     xpButton4 = makeButton("xpButton4", QStringLiteral("Del"), twips(1320, 2520, 615, 255), Del);
     xpButton5 = makeButton("xpButton5", QStringLiteral("Done"), twips(120, 2880, 1215, 255), Done);
     xpButton6 = makeButton("xpButton6", QStringLiteral("Cancel"), twips(1320, 2880, 615, 255), Cancel);
+    // Read aloud as words, not as the letters of their short captions.
+    xpButton2->setAccessibleName(QStringLiteral("Clear"));
+    xpButton3->setAccessibleName(QStringLiteral("Space"));
+    xpButton4->setAccessibleName(QStringLiteral("Delete"));
     xpButton5->setToolTip(QStringLiteral("Exit and Insert the new Title"));
     xpButton6->setToolTip(QStringLiteral("Exit without saving Title change"));
     connect(xpButton2, &xpButton::Click, this, &qvkey::xpButton2_Click);
@@ -118,6 +122,8 @@ qvkey::qvkey(QWidget *parent)
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twips(0, 0, 2055, 285));
+    // No label names the box; what it holds is the recording's title.
+    Text1->setAccessibleName(QStringLiteral("Title"));
     Text1->installEventFilter(this);
 
     QList<QWidget *> tabOrder(xpButton1.cbegin(), xpButton1.cend());

@@ -135,8 +135,11 @@ void xpButton::setCaption(const QString &caption)
     updateAccessKey();
     CalcCaptionRect();
     DrawButton(Normal, true);
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    // A name set for screen readers stays; only a name taken from the caption changes.
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void xpButton::setButtonEnabled(bool enabled)

@@ -1,6 +1,7 @@
 #pragma once
-// What screen readers and automation see of an xpButton: a platform-like push button named by
-// its caption (without the access-key mark) that can be pressed. Installed once as a factory.
+// What screen readers and automation see of an xpButton: a platform-like push button that can be
+// pressed, named by its accessibleName when one is set, else by its caption (without the
+// access-key mark). Installed once as a factory.
 #include <QAccessibleWidget>
 
 class xpButton;

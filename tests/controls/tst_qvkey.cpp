@@ -3,6 +3,7 @@
 #include "qvkey.h"
 #include "xpbutton.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void layout();
     void captionsLieOnTheFace_data();
     void captionsLieOnTheFace();
+    void accessibleNames_data();
+    void accessibleNames();
     void startsOnA();
     void typingATitle();
     void editKeys_data();
@@ -192,6 +195,39 @@ void TestQvkey::captionsLieOnTheFace()
         const QImage b = keyWithCaption(k, QLatin1String(second))->grab().toImage();
         QVERIFY2(a != b, qPrintable(QStringLiteral("%1 and %2 look the same").arg(first, second)));
     }
+}
+
+void TestQvkey::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("title box") << "Text1" << QAccessible::EditableText << "Title";
+    QTest::newRow("letter") << "xpButton1_0" << QAccessible::Button << "A";
+    QTest::newRow("digit") << "xpButton1_35" << QAccessible::Button << "9";
+    QTest::newRow("Clr") << "xpButton2" << QAccessible::Button << "Clear";
+    QTest::newRow("Spc") << "xpButton3" << QAccessible::Button << "Space";
+    QTest::newRow("Del") << "xpButton4" << QAccessible::Button << "Delete";
+    QTest::newRow("Done") << "xpButton5" << QAccessible::Button << "Done";
+    QTest::newRow("Cancel") << "xpButton6" << QAccessible::Button << "Cancel";
+}
+
+void TestQvkey::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+
+    qvkey k;
+    k.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&k));
+    auto *w = k.findChild<QWidget *>(control);
+    QVERIFY(w);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
 }
 
 void TestQvkey::startsOnA()

@@ -533,6 +533,14 @@ void TestXpButton::accessibleButton()
 
     QAccessibleInterface *first = QAccessible::queryAccessibleInterface(row.first);
     QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Schedule"));
+
+    // A name given for screen readers wins over the caption, also when the caption changes.
+    row.middle->setAccessibleName(QStringLiteral("Cartoon"));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Cartoon"));
+    row.middle->setCaption(QStringLiteral("Tom"));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Cartoon"));
+    row.middle->setAccessibleName(QString());
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Tom"));
 }
 
 QTEST_MAIN(TestXpButton)
