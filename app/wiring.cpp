@@ -7,6 +7,7 @@
 #include "taskscheduler.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <cstdio>
 
 namespace qvpvr {
@@ -27,19 +28,37 @@ std::unique_ptr<Services> makeServices(const QString &dataFolder)
     return services;
 }
 
-static bool hasDisplay()
+// Picks the platform when the user named none: the headless one without a display, and X with
+// the headless one behind it, so that a display that cannot be reached makes a headless run
+// instead of an abort. A Wayland session is left to Qt, which chooses between Wayland and X
+// itself. Returns whether it picked.
+static bool choosePlatform()
 {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb;offscreen");
+    // A display that cannot be reached is reported in toolkit warnings that mean nothing to a
+    // headless run; whether the run is headless shows only once the platform has started.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+    return true;
 }
 
 int runProgram(int argc, char **argv, const StartupHooks &hooks)
 {
-    if (!hasDisplay())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool platformChosen = choosePlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvpvrsched"));
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+    // Headless, the platform's chatter stays out of the output; with a display it is heard again.
+    QLoggingCategory::setFilterRules(headless ? QStringLiteral("qt.qpa.*=false") : QString());
+    if (platformChosen) {
+        // Programs started from here (the task service, the player) start as this one ended up.
+        if (headless)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        else
+            qunsetenv("QT_QPA_PLATFORM");
+    }
+    if (headless) {
         std::fputs("qvpvrsched: no display, running headless until stopped (Ctrl-C); "
                    "messages go to standard error\n", stderr);
         std::fflush(stderr);

@@ -1,4 +1,6 @@
-// The real qvpvrsched process: a headless start, and a data folder it cannot use.
+// The real qvpvrsched process: a headless start without a display or with one that cannot be
+// reached, and a data folder it cannot use.
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,20 +22,40 @@ private:
     }
 
 private Q_SLOTS:
+    void headlessStart_data();
     void headlessStart();
     void unusableDataFolder();
 };
 
+void TestProgram::headlessStart_data()
+{
+    QTest::addColumn<QString>("display"); // DISPLAY, empty for none
+
+    QTest::newRow("no display") << QString();
+    // A display number no X server on this machine uses.
+    QTest::newRow("display that cannot be reached") << QStringLiteral(":187");
+}
+
 void TestProgram::headlessStart()
 {
+    QFETCH(QString, display);
+    if (!display.isEmpty() && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1)))
+        QSKIP("an X server is running at the display meant to be unreachable");
+
     QTemporaryDir home;
     QFile ini(home.filePath(QStringLiteral("qvsched.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Options]\nappfile=mpv\n");
     ini.close();
 
+    QProcessEnvironment env = headlessEnvironment(home.path());
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    // The program's own quieting is under test, and category names must show in what it prints.
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
     QProcess process;
-    process.setProcessEnvironment(headlessEnvironment(home.path()));
+    process.setProcessEnvironment(env);
     process.start(program(), {});
     QVERIFY(process.waitForStarted());
     QByteArray errors;
@@ -47,6 +69,7 @@ void TestProgram::headlessStart()
     QCOMPARE(process.state(), QProcess::Running);
     process.terminate();
     QVERIFY(process.waitForFinished(30000));
+    errors += process.readAllStandardError();
 
     // The window started the task service for its store; it outlives the window by design.
     auto servicePid = [&] {
@@ -57,6 +80,12 @@ void TestProgram::headlessStart()
     const qint64 pid = servicePid();
     QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 30000);
+
+    // Its one line, and none of the toolkit's talk about displays and platform plugins.
+    QVERIFY2(errors.contains("qvpvrsched: no display, running headless until stopped (Ctrl-C); "
+                             "messages go to standard error\n"),
+             errors.constData());
+    QVERIFY2(!errors.contains("qt.qpa") && !errors.contains("platform plugin"), errors.constData());
 }
 
 void TestProgram::unusableDataFolder()
