@@ -1,7 +1,9 @@
 #include "inifile.h"
 
+#include "savefile.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace qvpvr::ini {
 
@@ -171,14 +173,16 @@ bool writeValue(const QString &fileName, const QString &section, const QString &
         out += '[' + section.trimmed().toUtf8() + ']' + eol + entry + eol;
     }
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
+    // A settings file that is a link to another file is saved there, and the link stays.
+    QFileInfo target(fileName);
+    for (int depth = 0; depth < 40 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    try {
+        saveFileWhole(target.filePath(), out);
+    } catch (const SaveError &) {
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 } // namespace qvpvr::ini

@@ -14,7 +14,8 @@ std::optional<QByteArray> readValue(const QString &fileName, const QString &sect
 
 // Writes key=value into section, creating the file, the section or the key as needed.
 // Refuses (returns false) a value holding CR, LF or NUL, and names that cannot stand in an INI
-// line; returns false as well when the file cannot be written.
+// line; returns false as well when the file cannot be written (a full disk, say), leaving the old
+// file as it was.
 bool writeValue(const QString &fileName, const QString &section, const QString &key, const QString &value);
 
 } // namespace qvpvr::ini

@@ -1,18 +1,19 @@
 #include "localtaskstore.h"
 
 #include "error.h"
+#include "savefile.h"
 #include "taskfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvpvr {
@@ -32,6 +33,17 @@ bool keptAsIs(char32_t c)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
                || QByteArrayView(" _-.,()+&!'@=~#[]{}$;^").contains(char(c));
     return QChar::isLetterOrNumber(c);
+}
+
+// Task and state files: nobody else may write them, whatever the umask.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
+// A save killed half-way is seconds old at most; a few minutes leave room for a slow disk.
+constexpr std::chrono::seconds kStaleTemporaryAge{5 * 60};
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
 }
 
 // Plain system calls: a list refresh reads every task file, and on a busy machine the extra
@@ -63,6 +75,32 @@ std::optional<QByteArray> readWhole(const QString &path, QString *error)
     ::close(fd);
     data.truncate(used);
     return data;
+}
+
+// mkdir with exact permission bits, making missing parents the same way. 0 or -1 with errno.
+int makeFolder(const QByteArray &path)
+{
+    auto made = [&] { return ::chmod(path.constData(), kFolderMode); };
+    auto existing = [&] {
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0)
+            return -1;
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return -1;
+        }
+        return 0;
+    };
+    if (::mkdir(path.constData(), kFolderMode) == 0)
+        return made();
+    if (errno == EEXIST)
+        return existing();
+    const qsizetype slash = path.lastIndexOf('/');
+    if (errno != ENOENT || slash <= 0 || makeFolder(path.left(slash)) != 0)
+        return -1;
+    if (::mkdir(path.constData(), kFolderMode) == 0)
+        return made();
+    return errno == EEXIST ? existing() : -1;
 }
 
 void checkKey(const QString &key)
@@ -131,8 +169,15 @@ QString LocalTaskStore::statePath(const QString &key) const
 
 void LocalTaskStore::ensureFolder() const
 {
-    if (!QDir().mkpath(m_folder))
-        throw PlatformError(QStringLiteral("The task folder %1 cannot be created").arg(m_folder));
+    if (makeFolder(QFile::encodeName(m_folder)) != 0) {
+        const int error = errno;
+        throw PlatformError(QStringLiteral("The task folder %1 cannot be created: %2").arg(m_folder, reasonOf(error)));
+    }
+}
+
+void LocalTaskStore::removeStaleTemporaries() const
+{
+    removeStaleSaveTemporaries(m_folder, kStaleTemporaryAge);
 }
 
 QString LocalTaskStore::runRequestPath(const QString &key) const
@@ -217,26 +262,28 @@ StoredTask LocalTaskStore::readTask(const QString &key, bool withState) const
     return t;
 }
 
-static void saveWhole(const QString &folder, const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(folder))
-        throw PlatformError(QStringLiteral("The task folder %1 cannot be created").arg(folder));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PlatformError(QStringLiteral("The task file %1 cannot be written: %2").arg(path, file.errorString()));
-}
-
 void LocalTaskStore::write(const QString &key, const TaskDefinition &task, bool mustBeNew)
 {
     const QString path = definitionPath(key);
-    if (mustBeNew && QFile::exists(path))
-        throw PlatformError(QStringLiteral("A task named \"%1\" already exists").arg(task.name));
-    saveWhole(m_folder, path, taskfile::writeDefinition(task));
+    ensureFolder();
+    try {
+        saveFileWhole(path, taskfile::writeDefinition(task), SaveOptions{mustBeNew, kFileMode});
+    } catch (const SaveError &e) {
+        if (mustBeNew && e.errorNumber() == EEXIST)
+            throw PlatformError(QStringLiteral("A task named \"%1\" already exists").arg(task.name));
+        throw PlatformError(QStringLiteral("The task file %1 cannot be written: %2").arg(path, e.reason()));
+    }
 }
 
 void LocalTaskStore::writeState(const QString &key, const TaskState &state)
 {
-    saveWhole(m_folder, statePath(key), taskfile::writeState(state));
+    const QString path = statePath(key);
+    ensureFolder();
+    try {
+        saveFileWhole(path, taskfile::writeState(state), SaveOptions{false, kFileMode});
+    } catch (const SaveError &e) {
+        throw PlatformError(QStringLiteral("The state file %1 cannot be written: %2").arg(path, e.reason()));
+    }
 }
 
 void LocalTaskStore::remove(const QString &key)

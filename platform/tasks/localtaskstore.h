@@ -21,11 +21,17 @@ public:
     // One task as readAll() gives it; a task that is not stored comes back with an error.
     StoredTask readOne(const QString &key) const;
 
-    // For the task service: records what happened to a run, apart from the definition.
+    // For the task service: records what happened to a run, apart from the definition. Saved
+    // whole or not at all; throws PlatformError when it cannot be saved.
     void writeState(const QString &key, const TaskState &state);
 
-    // Makes the store folder when it is missing. Throws PlatformError when it cannot.
+    // Makes the store folder (and any missing folder above it) with mode 0700 when it is missing.
+    // Throws PlatformError with the reason when it cannot.
     void ensureFolder() const;
+
+    // Removes what saves killed half-way left in the folder: temporary files older than a few
+    // minutes. For the service to call when it starts.
+    void removeStaleTemporaries() const;
 
     // A request to the service to run a task at once: an empty file of this name in the folder.
     QString runRequestPath(const QString &key) const;

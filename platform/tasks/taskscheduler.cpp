@@ -36,8 +36,11 @@ void Task::setAccount(const QString &user, const QString &password)
 
 void Task::save()
 {
-    m_def.revision = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_store->write(m_key, m_def, m_isNew);
+    // The task takes its new revision only once it is stored: a failed save leaves it as it was.
+    TaskDefinition saved = m_def;
+    saved.revision = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_store->write(m_key, saved, m_isNew);
+    m_def.revision = saved.revision;
     m_isNew = false;
     m_state.reset();
 }

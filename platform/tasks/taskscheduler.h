@@ -37,7 +37,7 @@ public:
     const TriggerList &triggers() const { return m_def.triggers; }
 
     // Writes the definition, whole or not at all; a new task whose name is taken (in any letter
-    // case) is refused. Throws PlatformError on failure.
+    // case) is refused. Throws PlatformError on failure, leaving the task as it was.
     void save();
     // TaskStatus::HasNotRun until the service has run the definition last saved.
     quint32 status() const;

@@ -35,8 +35,10 @@ public:
 
     virtual bool contains(const QString &key) const = 0;
 
-    // Writes the definition under key, whole or not at all. With mustBeNew, refuses (throws
-    // PlatformError) when a task is already stored under that key. Throws on any failure.
+    // Writes the definition under key, whole or not at all: on any failure (a full disk too) the
+    // old definition stays and PlatformError is thrown. With mustBeNew, refuses when a task is
+    // already stored under that key; the check and the creation are one step, so of two creations
+    // of one name exactly one succeeds.
     virtual void write(const QString &key, const TaskDefinition &task, bool mustBeNew) = 0;
 
     // Removes the definition and the service's state. Throws PlatformError when it cannot.

@@ -131,8 +131,8 @@ void TestQVini::write()
     ini.setApplicationKey(section);
     QVERIFY(ini.SetValue(key, value));
     QCOMPARE(bytes(name), after);
-    // no temporary file is left beside it
-    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.ini.*")}, QDir::Files | QDir::Hidden), QStringList());
+    // no temporary file is left beside it (their names start with a dot)
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestQVini::refusedWritesLeaveTheFileAlone_data()

@@ -69,6 +69,7 @@ void TestTaskScheduler::sameNameInOtherCaseRefused()
     Task early = third->create(QStringLiteral("Sport"));
     add(*other, QStringLiteral("sport"));
     QVERIFY_THROWS_EXCEPTION(PlatformError, early.save());
+    QVERIFY(early.definition().revision.isEmpty()); // nothing was saved, so no new revision
     QCOMPARE(names(*s), (QStringList{"News_1204_2026_1830_0060QV", "sport"}));
 }
 
@@ -197,7 +198,12 @@ void TestTaskScheduler::serviceStateKeptApart()
     t.save();
     const QString key = store.keyFor(t.name());
 
-    store.writeState(key, TaskState{t.definition().revision, TaskStatus::Ready, QDateTime(QDate(2026, 12, 4), QTime(18, 30)), 0, {}, {}});
+    TaskState state;
+    state.revision = t.definition().revision;
+    state.status = TaskStatus::Ready;
+    state.lastRun = QDateTime(QDate(2026, 12, 4), QTime(18, 30));
+    state.exitCode = 0;
+    store.writeState(key, state);
     s->refresh();
     Task ran = s->item(1);
     QCOMPARE(ran.status(), TaskStatus::Ready);

@@ -1,6 +1,10 @@
 // The store's command line: one test for each command, against the real programs.
 #include "servicefixture.h"
 
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace qvpvr;
 using qvpvr::test::ServiceFixture;
 
@@ -11,6 +15,8 @@ private Q_SLOTS:
     void createAndList();
     void createRefusals_data();
     void createRefusals();
+    void oneOfTwoCreationsWins();
+    void createOnFullDisk();
     void show();
     void deleteByNumberAndName();
     void runNow();
@@ -57,6 +63,51 @@ void TestQvtasks::createRefusals()
     QByteArray out;
     QCOMPARE(f.qvtasks({"list"}, &out), 0);
     QCOMPARE(out.trimmed().count('\n'), 1); // still the one task
+}
+
+void TestQvtasks::oneOfTwoCreationsWins()
+{
+    ServiceFixture f;
+    for (int round = 0; round < 20; ++round) {
+        const QString name = QStringLiteral("Race %1").arg(round);
+        QProcess creations[2];
+        for (QProcess &p : creations)
+            p.start(ServiceFixture::binary("qvtasks"), {"--store", f.store(), "create", "--name", name, "--application",
+                                                        "/bin/true", "--start", "2030-01-01T08:00"});
+        QList<int> codes;
+        QByteArray errors;
+        for (QProcess &p : creations) {
+            QVERIFY(p.waitForFinished(30000));
+            codes << p.exitCode();
+            errors += p.readAllStandardError();
+        }
+        std::sort(codes.begin(), codes.end());
+        QCOMPARE(codes, (QList<int>{0, 1}));
+        QCOMPARE(errors, QStringLiteral("qvtasks: A task named \"%1\" already exists\n").arg(name).toUtf8());
+    }
+}
+
+void TestQvtasks::createOnFullDisk()
+{
+    ServiceFixture f;
+    QProcess p;
+    // Writes beyond 16 bytes fail as they would on a full disk (EFBIG rather than ENOSPC).
+    p.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(ServiceFixture::binary("qvtasks"), {"--store", f.store(), "create", "--name", "Full", "--application",
+                                                "/bin/true", "--start", "2030-01-01T08:00"});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    const QByteArray errors = p.readAllStandardError();
+    QVERIFY2(errors.startsWith("qvtasks: The task file ") && errors.endsWith(": " + QByteArray(strerror(EFBIG)) + '\n'),
+             errors.constData());
+    QCOMPARE(QDir(f.store()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestQvtasks::show()

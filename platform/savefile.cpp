@@ -1,0 +1,176 @@
+#include "savefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvpvr {
+
+namespace {
+
+// ".qvsave-<file name>-XXXXXX": a leading dot keeps folder readers away, the prefix lets the
+// clean-up find what a killed save left, the file name tells a person what it was meant to become.
+constexpr char kTemporaryPrefix[] = ".qvsave-";
+constexpr int kRandomLength = 6;
+// Room for the prefix and the random part within the 255 bytes of a file name.
+constexpr qsizetype kMaxBaseBytes = 200;
+
+bool isAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+QByteArray randomPart()
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray part(kRandomLength, Qt::Uninitialized);
+    for (char &c : part)
+        c = kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+    return part;
+}
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+[[noreturn]] void fail(const QString &path, int error)
+{
+    throw SaveError(path, reasonOf(error), error);
+}
+
+// Gives the synced temporary file its final name. With mustBeNew the kernel refuses a taken name;
+// file systems without RENAME_NOREPLACE get a hard link, which refuses a taken name as well.
+int publish(const QByteArray &temporary, const QByteArray &target, bool mustBeNew)
+{
+    if (!mustBeNew)
+        return ::rename(temporary.constData(), target.constData());
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    if (::link(temporary.constData(), target.constData()) != 0)
+        return -1;
+    ::unlink(temporary.constData());
+    return 0;
+}
+
+} // namespace
+
+SaveError::SaveError(const QString &path, const QString &reason, int errorNumber)
+    : PlatformError(QStringLiteral("%1 cannot be saved: %2").arg(path, reason))
+    , m_path(path)
+    , m_reason(reason)
+    , m_errorNumber(errorNumber)
+{
+}
+
+void saveFileWhole(const QString &path, const QByteArray &bytes, const SaveOptions &options)
+{
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(info.absolutePath()));
+    const QByteArray base = QFile::encodeName(info.fileName());
+    const QByteArray target = folder + '/' + base;
+    if (base.isEmpty())
+        fail(path, EISDIR);
+
+    // Bits the saved file should have; nothing means those of the creation (0666 less the umask).
+    std::optional<mode_t> mode = options.permissions;
+    struct stat old;
+    if (!mode && ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
+
+    const QByteArray stem = folder + '/' + kTemporaryPrefix + base.left(kMaxBaseBytes) + '-';
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = stem + randomPart();
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    options.permissions ? *options.permissions : 0666);
+        if (fd < 0 && errno != EEXIST)
+            fail(path, errno);
+    }
+    if (fd < 0)
+        fail(path, EEXIST);
+
+    auto abandon = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        fail(path, error);
+    };
+    if (mode && ::fchmod(fd, *mode) != 0)
+        abandon(errno);
+    const char *next = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(fd, next, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            abandon(n < 0 ? errno : EIO);
+        next += n;
+        left -= size_t(n);
+    }
+    // A file system may take a write and find out only at the sync (or the close, over a network)
+    // that it has no room for it.
+    if (::fsync(fd) != 0)
+        abandon(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 && errno != EINTR)
+        abandon(errno);
+    if (publish(temporary, target, options.mustBeNew) != 0)
+        abandon(errno);
+
+    // Makes the new name itself last through a power cut. The file is in place already, so a
+    // folder that cannot be synced (some file systems refuse) is no reason to report a failure.
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+bool isSaveTemporaryName(const QByteArray &fileName)
+{
+    const qsizetype prefix = qsizetype(sizeof kTemporaryPrefix - 1);
+    const qsizetype size = fileName.size();
+    if (!fileName.startsWith(kTemporaryPrefix) || size < prefix + 1 + kRandomLength + 1
+        || fileName.at(size - kRandomLength - 1) != '-')
+        return false;
+    for (qsizetype i = size - kRandomLength; i < size; ++i)
+        if (!isAlnum(fileName.at(i)))
+            return false;
+    return true;
+}
+
+void removeStaleSaveTemporaries(const QString &folder, std::chrono::seconds olderThan)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    const time_t limit = ::time(nullptr) - time_t(olderThan.count());
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isSaveTemporaryName(QByteArray(entry->d_name)))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_mtime < limit)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+} // namespace qvpvr
