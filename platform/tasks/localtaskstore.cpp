@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <cerrno>
@@ -35,7 +36,7 @@ bool keptAsIs(char32_t c)
     return QChar::isLetterOrNumber(c);
 }
 
-// Task and state files: nobody else may write them, whatever the umask.
+// Task, state and run-request files: nobody else may write them, whatever the umask.
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 // A save killed half-way is seconds old at most; a few minutes leave room for a slow disk.
@@ -46,35 +47,80 @@ QString reasonOf(int error)
     return QString::fromLocal8Bit(strerror(error));
 }
 
-// Plain system calls: a list refresh reads every task file, and on a busy machine the extra
-// status and buffer calls of QFile cost more than the parsing itself.
-std::optional<QByteArray> readWhole(const QString &path, QString *error)
+// Why a file or folder of the store could hold text this user did not write, or nothing.
+QString trustProblem(const struct stat &st)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("it is owned by another user (uid %1)").arg(st.st_uid);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("it is writable by its group or others");
+    return QString();
+}
+
+struct FileText
+{
+    std::optional<QByteArray> text;
+    QString refusal; // why the file is not trusted
+    QString error;   // why it cannot be read
+};
+
+// Plain system calls: a list refresh reads every task file, and on a busy machine the extra
+// status and buffer calls of QFile cost more than the parsing itself. The checks are made on the
+// descriptor that is read, so the file cannot be swapped between the check and the read.
+FileText readStoreFile(const QString &path)
+{
+    FileText result;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
-        return std::nullopt;
+        if (errno == ELOOP)
+            result.refusal = QStringLiteral("it is a symbolic link");
+        else
+            result.error = reasonOf(errno);
+        return result;
     }
-    QByteArray data(4096, Qt::Uninitialized);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        result.error = reasonOf(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        result.refusal = QStringLiteral("it is not a regular file");
+    } else if (const QString problem = trustProblem(st); !problem.isEmpty()) {
+        result.refusal = problem;
+    } else if (st.st_nlink != 1) {
+        // Another name for the file could be anywhere, written by whoever can write there.
+        result.refusal = QStringLiteral("it has more than one link");
+    } else if (st.st_size > LocalTaskStore::kMaxFileBytes) {
+        result.error = QStringLiteral("it is larger than 64 KiB");
+    }
+    if (!result.refusal.isEmpty() || !result.error.isEmpty()) {
+        ::close(fd);
+        return result;
+    }
+    // One byte more than the file holds: a read that returns less than asked for was at the end.
+    const qsizetype cap = LocalTaskStore::kMaxFileBytes + 1;
+    QByteArray data(qMin(qsizetype(st.st_size) + 1, cap), Qt::Uninitialized);
     qsizetype used = 0;
     for (;;) {
         const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *error = QString::fromLocal8Bit(strerror(errno));
+            result.error = reasonOf(errno);
             ::close(fd);
-            return std::nullopt;
+            return result;
         }
         used += n;
-        // A regular file returns less than asked for only at its end.
-        if (used < data.size())
+        if (n == 0 || used < data.size() || data.size() == cap)
             break;
-        data.resize(data.size() * 2);
+        data.resize(qMin(data.size() * 2, cap)); // the file grew since fstat
     }
     ::close(fd);
+    if (used > LocalTaskStore::kMaxFileBytes) {
+        result.error = QStringLiteral("it is larger than 64 KiB");
+        return result;
+    }
     data.truncate(used);
-    return data;
+    result.text = std::move(data);
+    return result;
 }
 
 // mkdir with exact permission bits, making missing parents the same way. 0 or -1 with errno.
@@ -180,10 +226,32 @@ void LocalTaskStore::removeStaleTemporaries() const
     removeStaleSaveTemporaries(m_folder, kStaleTemporaryAge);
 }
 
+QString LocalTaskStore::folderRefusal() const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(m_folder).constData(), &st) != 0)
+        return QString(); // a missing folder holds no task; one that cannot be read is reported by the read
+    QString problem = S_ISDIR(st.st_mode) ? trustProblem(st) : QStringLiteral("it is not a folder");
+    if (problem.isEmpty())
+        return problem;
+    return QStringLiteral("The task folder %1 is refused: %2").arg(m_folder, problem);
+}
+
 QString LocalTaskStore::runRequestPath(const QString &key) const
 {
     checkKey(key);
     return m_folder + u'/' + kRunRequestPrefix + key;
+}
+
+void LocalTaskStore::requestRun(const QString &key) const
+{
+    const QString path = runRequestPath(key);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (fd < 0) {
+        const int error = errno;
+        throw PlatformError(QStringLiteral("The run request %1 cannot be made: %2").arg(path, reasonOf(error)));
+    }
+    ::close(fd);
 }
 
 QString LocalTaskStore::runRequestKey(const QString &fileName)
@@ -204,8 +272,7 @@ QList<StoredTask> LocalTaskStore::readAll() const
         return tasks; // nothing scheduled yet: the folder is made by the first save
     DIR *dir = ::opendir(QFile::encodeName(m_folder).constData());
     if (!dir)
-        throw PlatformError(QStringLiteral("The task folder %1 cannot be read: %2")
-                                .arg(m_folder, QString::fromLocal8Bit(strerror(errno))));
+        throw PlatformError(QStringLiteral("The task folder %1 cannot be read: %2").arg(m_folder, reasonOf(errno)));
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.' || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
             continue; // ".", "..", a save in progress, folders
@@ -219,43 +286,52 @@ QList<StoredTask> LocalTaskStore::readAll() const
         }
     }
     ::closedir(dir);
+    const QString refusal = folderRefusal();
     for (StoredTask &t : tasks)
-        t = readTask(t.key, stateKeys.contains(t.key));
+        t = readTask(t.key, stateKeys.contains(t.key), refusal);
     return tasks;
 }
 
 StoredTask LocalTaskStore::readOne(const QString &key) const
 {
     checkKey(key);
-    return readTask(key, true);
+    return readTask(key, true, folderRefusal());
 }
 
-StoredTask LocalTaskStore::readTask(const QString &key, bool withState) const
+StoredTask LocalTaskStore::readTask(const QString &key, bool withState, const QString &folderRefusal) const
 {
     StoredTask t;
     t.key = key;
-    QString error;
     const QString path = m_folder + u'/' + t.key + kDefinitionSuffix;
-    if (const std::optional<QByteArray> text = readWhole(path, &error)) {
-        try {
-            t.definition = taskfile::readDefinition(*text);
-        } catch (const PlatformError &e) {
-            error = e.message();
+    if (!folderRefusal.isEmpty()) {
+        t.error = folderRefusal;
+    } else {
+        FileText file = readStoreFile(path);
+        if (file.text) {
+            try {
+                t.definition = taskfile::readDefinition(*file.text);
+            } catch (const PlatformError &e) {
+                file.error = e.message();
+            }
         }
+        if (!file.refusal.isEmpty())
+            t.error = QStringLiteral("The task file %1 is refused: %2").arg(path, file.refusal);
+        else if (!file.error.isEmpty())
+            t.error = QStringLiteral("The task file %1 cannot be read: %2").arg(path, file.error);
     }
-    if (!error.isEmpty()) {
-        t.error = QStringLiteral("The task file %1 cannot be read: %2").arg(path, error);
+    if (!t.error.isEmpty()) {
+        t.definition = TaskDefinition();
         t.sortName = QString::fromUtf8(QByteArray::fromPercentEncoding(t.key.toUtf8()));
         return t;
     }
     t.sortName = t.definition.name;
     if (withState) {
-        QString ignored;
-        if (const std::optional<QByteArray> text = readWhole(m_folder + u'/' + t.key + kStateSuffix, &ignored)) {
+        // A state file that cannot be read or trusted leaves the task as one that has not run.
+        const FileText file = readStoreFile(m_folder + u'/' + t.key + kStateSuffix);
+        if (file.text) {
             try {
-                t.state = taskfile::readState(*text);
+                t.state = taskfile::readState(*file.text);
             } catch (const PlatformError &) {
-                // An unreadable record of past runs leaves the task as one that has not run.
             }
         }
     }

@@ -2,6 +2,7 @@
 // The task store on this PC: a folder holding one definition file per task ("<key>.task") and,
 // beside it, the file the task service writes about its runs ("<key>.state"). The key is made
 // from the task name so that no name, whatever it holds, can lead a write outside the folder.
+// Files are read only when this user alone can have written them, as cron does with crontabs.
 #include "taskstore.h"
 
 namespace qvpvr {
@@ -35,6 +36,8 @@ public:
 
     // A request to the service to run a task at once: an empty file of this name in the folder.
     QString runRequestPath(const QString &key) const;
+    // Makes that file (mode 0600). Throws PlatformError when it cannot.
+    void requestRun(const QString &key) const;
     // The task key a file name of the folder asks to run, or an empty string.
     static QString runRequestKey(const QString &fileName);
 
@@ -46,8 +49,12 @@ public:
     // written as %XX, and shortened with a hash of the name when it would be too long.
     static QString safeKey(const QString &taskName);
 
+    // Task and state files larger than this are refused unread.
+    static constexpr qsizetype kMaxFileBytes = 64 * 1024;
+
 private:
-    StoredTask readTask(const QString &key, bool withState) const;
+    StoredTask readTask(const QString &key, bool withState, const QString &folderRefusal) const;
+    QString folderRefusal() const;
     QString pathFor(const QString &key, const char *suffix) const;
 
     QString m_folder;

@@ -156,17 +156,19 @@ Task TaskScheduler::item(int index) const
     return task;
 }
 
+QString TaskScheduler::nameAt(int index) const
+{
+    return at(index).sortName;
+}
+
 Task TaskScheduler::create(const QString &name)
 {
     if (name.trimmed().isEmpty())
         throw PlatformError(QStringLiteral("A task needs a name"));
+    // Names differing only in letter case share a key, so the one file tells. The save that
+    // creates the file is what really keeps a second task of the name out.
     const QString key = m_store->keyFor(name);
-    ensureLoaded();
-    const bool taken = m_store->contains(key)
-                       || std::any_of(m_tasks.cbegin(), m_tasks.cend(), [&](const StoredTask &t) {
-                              return t.sortName.compare(name, Qt::CaseInsensitive) == 0;
-                          });
-    if (taken)
+    if (m_store->contains(key))
         throw PlatformError(QStringLiteral("A task named \"%1\" already exists").arg(name));
     Task task = makeTask(key);
     task.m_isNew = true;

@@ -79,8 +79,11 @@ public:
     // index: 1-based, in enumeration order. Throws PlatformError when there is no such task or
     // its file cannot be read; the caller logs it and goes on with the next index.
     Task item(int index) const;
+    // The name of the task at index, or what the store knows of it when its file cannot be read.
+    // Throws PlatformError when there is no such task.
+    QString nameAt(int index) const;
     // A new, unsaved task. Throws PlatformError when the name is empty or already taken in any
-    // letter case.
+    // letter case; only the task's own file is looked at, the store is not read.
     Task create(const QString &name);
     // index as for item(). Later tasks move up by one.
     void remove(int index);

@@ -14,7 +14,7 @@ struct StoredTask
     QString key;                  // the store's own handle for the task (a file name for a folder store)
     QString sortName;             // the task name, or what the store knows of it when it cannot be read
     TaskDefinition definition;    // valid only when error is empty
-    QString error;                // why the task cannot be read; the task still holds its place
+    QString error;                // why the task cannot be read or is refused; it still holds its place
     std::optional<TaskState> state; // what the service recorded, when it recorded anything readable
 };
 

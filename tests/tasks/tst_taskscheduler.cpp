@@ -17,6 +17,7 @@ class TestTaskScheduler : public QObject
 private Q_SLOTS:
     void enumerationOrderAndRemoveByIndex();
     void sameNameInOtherCaseRefused();
+    void createReadsOnlyItsOwnFile();
     void savedTaskReadsBack();
     void corruptFilesAreSkipped_data();
     void corruptFilesAreSkipped();
@@ -71,6 +72,33 @@ void TestTaskScheduler::sameNameInOtherCaseRefused()
     QVERIFY_THROWS_EXCEPTION(PlatformError, early.save());
     QVERIFY(early.definition().revision.isEmpty()); // nothing was saved, so no new revision
     QCOMPARE(names(*s), (QStringList{"News_1204_2026_1830_0060QV", "sport"}));
+}
+
+// A store that counts how often the whole store is read.
+class CountingStore : public LocalTaskStore
+{
+public:
+    using LocalTaskStore::LocalTaskStore;
+    QList<StoredTask> readAll() const override
+    {
+        ++reads;
+        return LocalTaskStore::readAll();
+    }
+    mutable int reads = 0;
+};
+
+void TestTaskScheduler::createReadsOnlyItsOwnFile()
+{
+    // Filling a store one creation at a time must not read every task at every creation.
+    test::TestServices ts;
+    auto store = std::make_shared<CountingStore>(ts.path(QStringLiteral("tasks")));
+    TaskScheduler s(store, ts.clock);
+    for (const char *n : {"Alpha", "Bravo", "Charlie"})
+        add(s, QString::fromLatin1(n));
+    QCOMPARE(store->reads, 0);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, s.create(QStringLiteral("bRAVO")));
+    QCOMPARE(store->reads, 0);
+    QCOMPARE(names(s), (QStringList{"Alpha", "Bravo", "Charlie"}));
 }
 
 void TestTaskScheduler::savedTaskReadsBack()
