@@ -45,6 +45,8 @@ public:
     std::optional<QDateTime> nextRunTime() const;
 
     const TaskDefinition &definition() const { return m_def; }
+    // The store's handle for the task: where it is stored, whatever its name.
+    QString key() const { return m_key; }
     const std::optional<TaskState> &state() const { return m_state; }
 
 private:

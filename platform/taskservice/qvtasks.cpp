@@ -1,7 +1,8 @@
 // qvtasks: the task store from the command line, for scripts and for people who want to see what
 // is scheduled without the window.
 //   qvtasks [--store FOLDER] list | show TASK | delete TASK | run TASK | create OPTIONS
-// TASK is the number shown by list (counted from 1) or the task's name in any letter case.
+// TASK is a task's name in any letter case; when no task has that name, a number is the position
+// shown by list (counted from 1).
 // Exit codes: 0 done, 1 the operation failed, 2 the command line is wrong, 3 no task service runs.
 #include "clock.h"
 #include "datafolder.h"
@@ -9,12 +10,10 @@
 #include "localtaskstore.h"
 #include "storelock.h"
 #include "taskscheduler.h"
-#include "taskservice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTextStream>
 #include <pwd.h>
 #include <unistd.h>
@@ -56,34 +55,38 @@ QString timeText(const std::optional<QDateTime> &t)
 
 const QStringList kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// The 1-based index of TASK: a number as listed, or a name in any letter case. 0 when none.
+// The 1-based index of TASK, 0 when none. A name comes first, so that a task named "2" is
+// reached by its name; only when no task has the name is a number taken as a position.
+// A task whose file cannot be read is named by what its file name tells of it.
 int findTask(const TaskScheduler &scheduler, const QString &which)
 {
+    for (int i = 1; i <= scheduler.count(); ++i)
+        if (scheduler.nameAt(i).compare(which, Qt::CaseInsensitive) == 0)
+            return i;
     bool isNumber = false;
     const int index = which.toInt(&isNumber);
-    if (isNumber)
-        return index >= 1 && index <= scheduler.count() ? index : 0;
-    for (int i = 1; i <= scheduler.count(); ++i) {
-        try {
-            if (scheduler.item(i).name().compare(which, Qt::CaseInsensitive) == 0)
-                return i;
-        } catch (const PlatformError &) {
-        }
-    }
-    return 0;
+    return isNumber && index >= 1 && index <= scheduler.count() ? index : 0;
+}
+
+// One line of the list. Names are user text: they are padded, never passed through arg() twice,
+// where a "%1" inside one would be replaced.
+QString listLine(const QString &number, const QString &name, const QString &nextRun, const QString &status)
+{
+    const QString gap = QStringLiteral("  ");
+    return number.rightJustified(3) + gap + name.leftJustified(40) + gap + nextRun.leftJustified(16) + gap + status
+           + u'\n';
 }
 
 int list(const TaskScheduler &scheduler)
 {
-    out() << QStringLiteral("%1  %2  %3  %4\n").arg(QStringLiteral("#"), 3).arg(QStringLiteral("Name"), -40)
-                 .arg(QStringLiteral("Next run"), -16).arg(QStringLiteral("Status"));
+    out() << listLine(QStringLiteral("#"), QStringLiteral("Name"), QStringLiteral("Next run"), QStringLiteral("Status"));
     for (int i = 1; i <= scheduler.count(); ++i) {
         try {
             const Task task = scheduler.item(i);
-            out() << QStringLiteral("%1  %2  %3  %4\n").arg(i, 3).arg(task.name(), -40)
-                         .arg(timeText(task.nextRunTime()), -16).arg(statusText(task.status()));
+            out() << listLine(QString::number(i), task.name(), timeText(task.nextRunTime()), statusText(task.status()));
         } catch (const PlatformError &e) {
-            out() << QStringLiteral("%1  (unreadable) %2\n").arg(i, 3).arg(e.message());
+            // Unreadable or refused: why, in the status column.
+            out() << listLine(QString::number(i), scheduler.nameAt(i), QStringLiteral("-"), e.message());
         }
     }
     return Done;
@@ -147,7 +150,9 @@ int main(int argc, char **argv)
         "  delete TASK   removes a task\n"
         "  run TASK      asks the task service to run a task now\n"
         "  create        a new task from the options below\n\n"
-        "TASK is the number shown by list or the task's name."));
+        "TASK is a task's name, in any letter case. When no task has that name, a number\n"
+        "is the position shown by list: with tasks named \"2\" and \"b\", \"2\" is the task\n"
+        "named 2 and \"1\" the first task of the list."));
     p.addHelpOption();
     const QCommandLineOption store(QStringLiteral("store"), QStringLiteral("The task store folder."), QStringLiteral("folder"));
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("create: the task's name."), QStringLiteral("name"));
@@ -185,12 +190,11 @@ int main(int argc, char **argv)
     auto localStore = std::make_shared<LocalTaskStore>(storeFolder);
     TaskScheduler scheduler(localStore, std::make_shared<SystemClock>());
     try {
-        scheduler.refresh();
         if (command == QLatin1String("list") && words.size() == 1)
             return list(scheduler);
         if (command == QLatin1String("show") || command == QLatin1String("delete") || command == QLatin1String("run")) {
             if (words.size() != 2)
-                return usage(QStringLiteral("%1 takes one task: its number or its name").arg(command));
+                return usage(command + QStringLiteral(" takes one task: its name or its number"));
             const int index = findTask(scheduler, words.at(1));
             if (index == 0) {
                 err() << "qvtasks: no task " << words.at(1) << " in " << storeFolder << '\n';
@@ -198,21 +202,20 @@ int main(int argc, char **argv)
             }
             if (command == QLatin1String("show"))
                 return show(scheduler, index);
-            const Task task = scheduler.item(index);
             if (command == QLatin1String("delete")) {
+                // Without reading the task: an unreadable or refused one can be deleted too.
+                const QString deleted = scheduler.nameAt(index);
                 scheduler.remove(index);
-                out() << "deleted " << task.name() << '\n';
+                out() << "deleted " << deleted << '\n';
                 return Done;
             }
+            const Task task = scheduler.item(index);
             if (!StoreLock::isHeld(storeFolder)) {
                 err() << "qvtasks: no task service runs for " << storeFolder << "; start qvtaskd\n";
                 return NoService;
             }
-            QFile request(TaskService::runRequestFile(storeFolder, localStore->keyFor(task.name())));
-            if (!request.open(QIODevice::WriteOnly)) {
-                err() << "qvtasks: " << request.fileName() << ": " << request.errorString() << '\n';
-                return Failed;
-            }
+            // By the key the task is stored under: a file renamed by hand keeps its name inside.
+            localStore->requestRun(task.key());
             out() << "asked the task service to run " << task.name() << '\n';
             return Done;
         }
@@ -232,7 +235,7 @@ int main(int argc, char **argv)
             for (const QString &day : p.value(days).split(u',', Qt::SkipEmptyParts)) {
                 const qsizetype bit = kDayNames.indexOf(day.trimmed().left(3), 0);
                 if (bit < 0)
-                    return usage(QStringLiteral("unknown week day %1").arg(day));
+                    return usage(QStringLiteral("unknown week day ") + day);
                 trigger.daysOfWeek |= 1 << bit;
             }
             if (trigger.type == TriggerType::Weekly && trigger.daysOfWeek == 0)
@@ -268,5 +271,5 @@ int main(int argc, char **argv)
         err() << "qvtasks: " << e.message() << '\n';
         return Failed;
     }
-    return usage(command.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command %1").arg(words.join(u' ')));
+    return usage(command.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command ") + words.join(u' '));
 }

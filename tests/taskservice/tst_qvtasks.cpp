@@ -19,6 +19,8 @@ private Q_SLOTS:
     void createOnFullDisk();
     void show();
     void deleteByNumberAndName();
+    void namesThatLookLikeNumbersOrPlaceholders();
+    void listShowsRefusedTasks();
     void runNow();
     void usage();
 };
@@ -143,6 +145,50 @@ void TestQvtasks::deleteByNumberAndName()
     QVERIFY(!f.hasTask(QStringLiteral("b")));
 }
 
+void TestQvtasks::namesThatLookLikeNumbersOrPlaceholders()
+{
+    ServiceFixture f;
+    for (const char *name : {"2", "a%1b", "b"})
+        f.addTask(QLatin1String(name), QStringLiteral("/bin/true"), QString(), TriggerType::Once,
+                  QDateTime(QDate(2030, 1, 1), QTime(8, 0)), 5);
+    QByteArray out;
+    QCOMPARE(f.qvtasks({"list"}, &out), 0);
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[2].simplified(), QByteArray("2 a%1b 2030-01-01 08:00 has not run"));
+    QCOMPARE(f.qvtasks({"show", "A%1B"}, &out), 0);
+    QVERIFY(out.startsWith("Name: a%1b\n"));
+    // A name that matches a task means that task; otherwise a number is a position.
+    QCOMPARE(f.qvtasks({"delete", "2"}, &out), 0);
+    QCOMPARE(out, QByteArray("deleted 2\n"));
+    QCOMPARE(f.qvtasks({"delete", "2"}, &out), 0);
+    QCOMPARE(out, QByteArray("deleted b\n"));
+    QVERIFY(f.hasTask(QStringLiteral("a%1b")));
+    QCOMPARE(f.qvtasks({"--help"}, &out), 0);
+    QVERIFY(out.contains("When no task has that name, a number"));
+}
+
+void TestQvtasks::listShowsRefusedTasks()
+{
+    ServiceFixture f;
+    for (const char *name : {"a", "b"})
+        f.addTask(QLatin1String(name), QStringLiteral("/bin/true"), QString(), TriggerType::Once,
+                  QDateTime(QDate(2030, 1, 1), QTime(8, 0)), 5);
+    const QString path = LocalTaskStore(f.store()).definitionPath(QStringLiteral("a"));
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteGroup));
+    QByteArray out;
+    QCOMPARE(f.qvtasks({"list"}, &out), 0);
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1].simplified(),
+             "1 a - The task file " + path.toUtf8() + " is refused: it is writable by its group or others");
+    QVERIFY(lines[2].simplified().startsWith("2 b 2030-01-01 08:00"));
+    QCOMPARE(f.qvtasks({"show", "a"}, &out), 1);
+    QCOMPARE(f.qvtasks({"delete", "a"}, &out), 0); // a refused task can still be deleted
+    QCOMPARE(out, QByteArray("deleted a\n"));
+    QVERIFY(!QFile::exists(path));
+}
+
 void TestQvtasks::runNow()
 {
     ServiceFixture f;
@@ -151,8 +197,10 @@ void TestQvtasks::runNow()
     QByteArray errors;
     QCOMPARE(f.qvtasks({"run", "Someday"}, nullptr, &errors), 3); // no service yet
     QVERIFY(errors.contains("no task service runs"));
+    // A file renamed by hand keeps its task; the request names the file the task is in.
+    QVERIFY(QDir(f.store()).rename(QStringLiteral("someday.task"), QStringLiteral("renamed by hand.task")));
     QVERIFY(f.startService());
-    QCOMPARE(f.qvtasks({"run", "1"}), 0);
+    QCOMPARE(f.qvtasks({"run", "someday"}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(f.markerText().startsWith("ARG:-x\n"), 60000);
 }
 
