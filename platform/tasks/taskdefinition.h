@@ -92,13 +92,17 @@ struct TaskState
     std::optional<int> exitCode;   // of the last run; absent when the start itself failed or none ran
     QString lastError;             // why the last start failed, when it did
     QDateTime lastDue;             // the scheduled time of the last run handled: started, failed or missed
+    // The run going on now, so that a service started again finds it: its process id, what
+    // identifies that process beyond its id ("<boot id>:<start time in clock ticks>"), and when
+    // the run is to be ended (UTC; invalid = it ends by itself).
+    qint64 runPid = 0;
+    QString runProcess;
+    QDateTime runEnd;
     bool operator==(const TaskState &) const = default;
 
-    // Facts recorded for an earlier definition no longer apply once the task was saved again.
-    bool appliesTo(const TaskDefinition &definition) const
-    {
-        return !revision.isEmpty() && revision == definition.revision;
-    }
+    // Facts recorded for an earlier definition no longer apply once the task was saved again. A
+    // definition written by hand without a revision keeps the facts recorded for it.
+    bool appliesTo(const TaskDefinition &definition) const { return revision == definition.revision; }
 };
 
 } // namespace qvpvr

@@ -308,6 +308,20 @@ TaskDefinition readDefinition(const QByteArray &text)
     return task;
 }
 
+static QByteArray utcText(const QDateTime &t)
+{
+    return t.isValid() ? t.toUTC().toString(Qt::ISODate).toLatin1() : QByteArray();
+}
+
+static QDateTime readUtc(const Entry &e)
+{
+    const QByteArrayView t = e.value.trimmed();
+    const QDateTime value = t.isEmpty() ? QDateTime() : QDateTime::fromString(QString::fromLatin1(t), Qt::ISODate);
+    if (!t.isEmpty() && !value.isValid())
+        fail(e.line, QStringLiteral("%1 must be a date and time written yyyy-mm-ddThh:mm:ssZ").arg(QString::fromLatin1(e.key)));
+    return value;
+}
+
 QByteArray writeState(const TaskState &state)
 {
     QByteArray out;
@@ -317,7 +331,12 @@ QByteArray writeState(const TaskState &state)
     appendField(out, "LastRun", state.lastRun.isValid() ? state.lastRun.toString(Qt::ISODate).toLatin1() : QByteArray());
     appendField(out, "ExitCode", state.exitCode ? QByteArray::number(*state.exitCode) : QByteArray());
     appendField(out, "LastError", state.lastError);
-    appendField(out, "LastDue", state.lastDue.isValid() ? state.lastDue.toUTC().toString(Qt::ISODate).toLatin1() : QByteArray());
+    appendField(out, "LastDue", utcText(state.lastDue));
+    if (state.runPid > 0) {
+        appendField(out, "RunPid", QByteArray::number(state.runPid));
+        appendField(out, "RunProcess", state.runProcess);
+        appendField(out, "RunEnd", utcText(state.runEnd));
+    }
     out += kEndLine + "\n";
     return out;
 }
@@ -341,10 +360,13 @@ TaskState readState(const QByteArray &text)
         } else if (e.key == "LastError") {
             state.lastError = unescape(e.value, e.line);
         } else if (e.key == "LastDue") {
-            const QByteArrayView t = e.value.trimmed();
-            state.lastDue = t.isEmpty() ? QDateTime() : QDateTime::fromString(QString::fromLatin1(t), Qt::ISODate);
-            if (!t.isEmpty() && !state.lastDue.isValid())
-                fail(e.line, QStringLiteral("LastDue must be a date and time written yyyy-mm-ddThh:mm:ssZ"));
+            state.lastDue = readUtc(e);
+        } else if (e.key == "RunPid") {
+            state.runPid = readInteger(e, 0, 0x7fffffff);
+        } else if (e.key == "RunProcess") {
+            state.runProcess = unescape(e.value, e.line).trimmed();
+        } else if (e.key == "RunEnd") {
+            state.runEnd = readUtc(e);
         }
     });
     return state;

@@ -3,6 +3,7 @@
 // --now lets the service's clock run from another time, for trying out schedules.
 #include "clock.h"
 #include "datafolder.h"
+#include "error.h"
 #include "storelock.h"
 #include "taskservice.h"
 
@@ -79,9 +80,17 @@ int main(int argc, char **argv)
     }
 
     qvpvr::StoreLock lock;
-    if (!lock.acquire(store)) {
+    QString why;
+    switch (lock.acquire(store, &why)) {
+    case qvpvr::StoreLock::Taken:
+        break;
+    case qvpvr::StoreLock::HeldElsewhere:
         say(QStringLiteral("another task service already runs for %1").arg(store));
         return 3;
+    case qvpvr::StoreLock::Unavailable:
+        // Perhaps a disk that is not mounted yet: the systemd unit tries again a little later.
+        say(QStringLiteral("the task store %1 cannot be opened: %2").arg(store, why));
+        return 4;
     }
 
     // SIGTERM and SIGINT end the service through the event loop, so that its runs are ended too.
@@ -96,12 +105,25 @@ int main(int argc, char **argv)
     QSocketNotifier signals(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signals, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
 
-    const QString runLogs = QDir(QFileInfo(store).absolutePath()).filePath(QStringLiteral("runs"));
-    qvpvr::TaskService service(store, runLogs, std::make_shared<OffsetClock>(offset));
+    const QString home = QFileInfo(store).absolutePath();
+    const QString runLogs = QDir(home).filePath(QStringLiteral("runs"));
+    qvpvr::TaskService service(store, runLogs, home, std::make_shared<OffsetClock>(offset), &lock);
     QObject::connect(&service, &qvpvr::TaskService::message, &say);
+    int failure = 0;
+    QObject::connect(&service, &qvpvr::TaskService::failed, &app, [&failure](int code, const QString &reason) {
+        say(reason);
+        failure = code;
+        QCoreApplication::exit(code);
+    });
+    try {
+        service.start();
+    } catch (const qvpvr::PlatformError &e) {
+        say(e.message());
+        return 1;
+    }
     say(QStringLiteral("watching %1").arg(store));
-    service.start();
-    const int code = app.exec();
+    const int code = failure ? failure : app.exec();
+    service.stop();
     say(QStringLiteral("stopped"));
     return code;
 }

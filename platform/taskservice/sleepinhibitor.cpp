@@ -2,7 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace qvpvr {
 
@@ -18,15 +19,22 @@ void SleepInhibitor::hold()
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("qvtaskd") << QStringLiteral("A recording is running")
          << QStringLiteral("block");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, 3000);
-    if (reply.isValid())
-        m_lock = reply.value();
+    const quint64 request = ++m_asked;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
+        // Kept only while the runs that asked for it still go on.
+        if (request == m_asked && m_holders > 0 && reply.isValid())
+            m_lock = reply.value();
+    });
 }
 
 void SleepInhibitor::release()
 {
     if (m_holders == 0 || --m_holders > 0)
         return;
+    ++m_asked;
     m_lock = QDBusUnixFileDescriptor();
 }
 

@@ -2,101 +2,125 @@
 
 #include "clock.h"
 #include "error.h"
+#include "folderwatch.h"
 #include "nextruntime.h"
-#include "taskrun.h"
+#include "runprocess.h"
+#include "storelock.h"
 #include "walltimer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <utility>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qvpvr {
 
 namespace {
-const QString kRunRequestPrefix = QStringLiteral(".run-");
+
+const QString kDefinitionSuffix = QStringLiteral(".task");
+constexpr quint32 kStoreEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB
+                                 | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr quint32 kZoneEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB;
+// Runs of a weekly trigger are at most this far apart: looking back this far finds the last one.
+constexpr qint64 kLongestGapSecs = 8 * 24 * 3600;
 
 QString localText(const QDateTime &t)
 {
     return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-// What the service knows of the task as it is defined now: a state recorded for an earlier
-// definition does not count.
-TaskState currentState(const StoredTask &task)
+// The state of a task saved again: the new definition has not run, but the run handled last and a
+// run going on now stay what they are, so that saving a task again never starts a run twice.
+TaskState carriedOver(const TaskState &old, const QString &revision)
 {
-    if (task.state && task.state->appliesTo(task.definition))
-        return *task.state;
-    TaskState fresh;
-    fresh.revision = task.definition.revision;
-    return fresh;
+    TaskState state;
+    state.revision = revision;
+    state.lastDue = old.lastDue;
+    if (old.runPid > 0) {
+        state.status = TaskStatus::Running;
+        state.lastRun = old.lastRun;
+        state.runPid = old.runPid;
+        state.runProcess = old.runProcess;
+        state.runEnd = old.runEnd;
+    }
+    return state;
 }
+
+TaskState stateFor(const StoredTask &task)
+{
+    if (!task.state)
+        return carriedOver(TaskState{}, task.definition.revision);
+    if (task.state->appliesTo(task.definition))
+        return *task.state;
+    return carriedOver(*task.state, task.definition.revision);
+}
+
+bool fileId(int dirFd, const char *name, quint64 *inode, qint64 *size, qint64 *modifiedNs)
+{
+    struct stat st{};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    *inode = st.st_ino;
+    *size = st.st_size;
+    *modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+QDateTime utc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
 } // namespace
 
-TaskService::TaskService(const QString &storeFolder, const QString &runLogFolder, std::shared_ptr<const Clock> clock,
-                         QObject *parent)
+TaskService::TaskService(const QString &storeFolder, const QString &runLogFolder, const QString &home,
+                         std::shared_ptr<const Clock> clock, StoreLock *lock, QObject *parent)
     : QObject(parent),
       m_storeFolder(QDir::cleanPath(QDir(storeFolder).absolutePath())),
       m_runLogFolder(runLogFolder),
+      m_home(home),
       m_store(m_storeFolder),
       m_clock(std::move(clock)),
-      m_zone(QTimeZone::systemTimeZone())
+      m_lock(lock),
+      m_zone(QTimeZone::systemTimeZone()),
+      m_zoneId(QTimeZone::systemTimeZoneId()),
+      m_lockName(QFileInfo(StoreLock::lockFile(m_storeFolder)).fileName())
 {
     m_wake = new WallTimer(this);
-    connect(m_wake, &WallTimer::fired, this, &TaskService::plan);
+    connect(m_wake, &WallTimer::fired, this, &TaskService::onWake);
     connect(m_wake, &WallTimer::clockChanged, this, [this] {
         Q_EMIT message(QStringLiteral("the system clock was set; planning again"));
-        plan();
+        onWake();
     });
-    m_debounce.setSingleShot(true);
-    m_debounce.setInterval(100); // a save is a write and a rename: let both land
-    connect(&m_debounce, &QTimer::timeout, this, &TaskService::plan);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &TaskService::planSoon);
+    m_watch = new FolderWatch(this);
+    connect(m_watch, &FolderWatch::changed, this, &TaskService::onFolderChanged);
+    connect(m_watch, &FolderWatch::overflowed, this, [this] {
+        m_rescan = true;
+        m_changes.start();
+    });
+    // Changes are taken together once the events that came with them are all read.
+    m_changes.setSingleShot(true);
+    m_changes.setInterval(0);
+    connect(&m_changes, &QTimer::timeout, this, &TaskService::processChanges);
+    m_relock.setSingleShot(true);
+    m_relock.setInterval(200); // long enough for a removal of the folder to finish
+    connect(&m_relock, &QTimer::timeout, this, &TaskService::relock);
+    m_zoneTimer.setInterval(60 * 1000);
+    connect(&m_zoneTimer, &QTimer::timeout, this, &TaskService::checkZone);
 }
 
 TaskService::~TaskService()
 {
-    // Ending the service ends its runs: a recording nobody watches over must not go on forever.
-    const QHash<QString, Running> runs = std::exchange(m_runs, {});
-    for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
-        it->run->disconnect(this);
-        delete it->run;
-        TaskState state = it->state;
-        state.status = hasRunAfter(it->definition, state.lastDue.isValid() ? state.lastDue : nowUtc())
-                           ? TaskStatus::Ready
-                           : TaskStatus::NoMoreRuns;
-        state.exitCode.reset();
-        state.lastError = QStringLiteral("the run was ended because the task service stopped");
-        saveState(it.key(), state);
-    }
-}
-
-QString TaskService::runRequestFile(const QString &storeFolder, const QString &key)
-{
-    return QDir(storeFolder).filePath(kRunRequestPrefix + key);
-}
-
-void TaskService::start()
-{
-    QDir().mkpath(m_storeFolder);
-    QDir().mkpath(m_runLogFolder);
-    watchStore();
-    plan();
-}
-
-void TaskService::watchStore()
-{
-    // The parent is watched too, so that a store folder removed and made again is found again.
-    const QString parent = QFileInfo(m_storeFolder).absolutePath();
-    for (const QString &folder : {parent, m_storeFolder})
-        if (QFileInfo(folder).isDir() && !m_watcher.directories().contains(folder))
-            m_watcher.addPath(folder);
-}
-
-void TaskService::planSoon()
-{
-    watchStore();
-    m_debounce.start();
+    stop();
 }
 
 QDateTime TaskService::nowUtc() const
@@ -109,13 +133,291 @@ QDateTime TaskService::onSystemClock(const QDateTime &serviceTime) const
     // The service's clock may run ahead of or behind the system's (a test sets it); alarms are
     // set on the system's wall clock.
     const qint64 offset = nowUtc().toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
-    return QDateTime::fromMSecsSinceEpoch(serviceTime.toMSecsSinceEpoch() - offset, Qt::UTC);
+    return utc(serviceTime.toMSecsSinceEpoch() - offset);
 }
 
-void TaskService::armWake(const QDateTime &dueUtc)
+QString TaskService::runLogPath(const QString &key) const
 {
-    m_wake->arm(onSystemClock(dueUtc));
+    return QDir(m_runLogFolder).filePath(key + QStringLiteral(".log"));
 }
+
+void TaskService::start()
+{
+    if (!m_wake->isValid())
+        throw PlatformError(QStringLiteral("no wall-clock timer can be made: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    if (!m_watch->isValid())
+        throw PlatformError(QStringLiteral("the task folder cannot be watched: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    m_store.ensureFolder();
+    m_store.removeStaleTemporaries();
+    if (!QDir().mkpath(m_runLogFolder))
+        Q_EMIT message(QStringLiteral("the run log folder %1 cannot be made").arg(m_runLogFolder));
+    m_storeWatch = m_watch->add(m_storeFolder, kStoreEvents);
+    if (m_storeWatch < 0)
+        throw PlatformError(QStringLiteral("the task folder %1 cannot be watched: %2")
+                                .arg(m_storeFolder, QString::fromLocal8Bit(strerror(errno))));
+    m_zoneWatch = m_watch->add(QStringLiteral("/etc"), kZoneEvents);
+    m_zoneTimer.start();
+    loadAll();
+    onWake();
+}
+
+// ---- what the service knows of the store -------------------------------------------------------
+
+void TaskService::loadAll()
+{
+    QList<StoredTask> tasks;
+    try {
+        tasks = m_store.readAll();
+    } catch (const PlatformError &e) {
+        Q_EMIT message(e.message()); // the folder will change again; the watch brings us back
+    }
+    for (StoredTask &task : tasks) {
+        const QString key = task.key;
+        Entry &entry = m_entries[key];
+        if (!task.error.isEmpty())
+            Q_EMIT message(task.error);
+        else
+            entry.state = stateFor(task);
+        entry.task = std::move(task);
+        adopt(key, entry);
+        if (!m_runs.contains(key))
+            schedule(entry);
+    }
+    rescan(); // file identities, for the day the kernel drops events, and waiting run requests
+}
+
+void TaskService::adopt(const QString &key, Entry &entry)
+{
+    if (entry.state.status != TaskStatus::Running || m_runs.contains(key))
+        return;
+    TaskState &state = entry.state;
+    RunProcess *process = RunProcess::adopt(state.runPid, state.runProcess, this);
+    if (!process) {
+        // Its process ended (or was never recorded) while no service watched it.
+        state.status = hasRunAfter(entry.task.definition, state.lastDue.isValid() ? state.lastDue : nowUtc())
+                           ? TaskStatus::Ready
+                           : TaskStatus::NoMoreRuns;
+        state.exitCode.reset();
+        state.lastError = QStringLiteral("the run ended while the task service was not running");
+        state.runPid = 0;
+        state.runProcess.clear();
+        state.runEnd = QDateTime();
+        saveState(key, state);
+        Q_EMIT message(QStringLiteral("%1: %2").arg(entry.task.definition.name, state.lastError));
+        return;
+    }
+    Run run;
+    run.process = process;
+    run.definition = entry.task.definition;
+    run.endMs = state.runEnd.isValid() ? state.runEnd.toMSecsSinceEpoch() : kNever;
+    connect(process, &RunProcess::ended, this, [this, key](std::optional<int> code) { onRunEnded(key, code); });
+    if (run.definition.flags & TaskFlags::SystemRequired) {
+        m_inhibitor.hold();
+        run.holdsWake = true;
+    }
+    m_runs.insert(key, run);
+    Q_EMIT message(QStringLiteral("%1: watching the run that was going on (process %2)")
+                       .arg(entry.task.definition.name, QString::number(state.runPid)));
+}
+
+void TaskService::reload(const QString &key)
+{
+    auto it = m_entries.find(key);
+    const QByteArray name = QFile::encodeName(key + kDefinitionSuffix);
+    FileId id;
+    const int dirFd = ::open(QFile::encodeName(m_storeFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool exists = dirFd >= 0 && fileId(dirFd, name.constData(), &id.inode, &id.size, &id.modifiedNs);
+    if (dirFd >= 0)
+        ::close(dirFd);
+    if (!exists) {
+        if (it != m_entries.end()) {
+            unschedule(*it);
+            m_entries.erase(it);
+        }
+        return;
+    }
+    StoredTask task = m_store.readOne(key);
+    if (it == m_entries.end()) {
+        it = m_entries.insert(key, Entry{});
+        if (task.error.isEmpty())
+            it->state = stateFor(task);
+    } else if (task.error.isEmpty() && it->state.revision != task.definition.revision) {
+        it->state = carriedOver(it->state, task.definition.revision);
+    }
+    if (!task.error.isEmpty() && task.error != it->task.error)
+        Q_EMIT message(task.error);
+    it->file = id;
+    it->task = std::move(task);
+    if (!m_runs.contains(key))
+        schedule(*it);
+}
+
+void TaskService::rescan()
+{
+    // Compares what the folder holds with what the service knows: after the kernel dropped
+    // events, and once at the start.
+    DIR *dir = ::opendir(QFile::encodeName(m_storeFolder).constData());
+    if (!dir)
+        return;
+    QSet<QString> seen;
+    while (const dirent *e = ::readdir(dir)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (const QString request = LocalTaskStore::runRequestKey(name); !request.isEmpty()) {
+            m_requests.insert(request);
+            continue;
+        }
+        if (name.startsWith(u'.') || !name.endsWith(kDefinitionSuffix))
+            continue;
+        const QString key = name.chopped(kDefinitionSuffix.size());
+        seen.insert(key);
+        FileId id;
+        if (!fileId(::dirfd(dir), e->d_name, &id.inode, &id.size, &id.modifiedNs))
+            continue;
+        auto it = m_entries.find(key);
+        if (it == m_entries.end() || it->file != id) {
+            if (it != m_entries.end() && it->file == FileId{}) {
+                it->file = id; // first look: read by loadAll already
+                continue;
+            }
+            m_changed.insert(key);
+        }
+    }
+    ::closedir(dir);
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        if (!seen.contains(it.key()))
+            m_changed.insert(it.key());
+    if (!m_changed.isEmpty() || !m_requests.isEmpty())
+        m_changes.start();
+}
+
+void TaskService::onFolderChanged(int watch, quint32 mask, const QString &name)
+{
+    if (watch == m_zoneWatch) {
+        if (name == QLatin1String("localtime") || name == QLatin1String("timezone"))
+            checkZone();
+        return;
+    }
+    if (watch != m_storeWatch)
+        return;
+    if (name == m_lockName) {
+        if (mask & (IN_DELETE | IN_MOVED_FROM))
+            lockLost();
+        return;
+    }
+    if (name.isEmpty()) {
+        if (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+            storeRemoved();
+        } else if (mask & IN_ATTRIB) {
+            m_rescan = true; // the folder's rights decide whether any task may run
+            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+                m_changed.insert(it.key());
+            m_changes.start();
+        }
+        return;
+    }
+    if (const QString request = LocalTaskStore::runRequestKey(name); !request.isEmpty()) {
+        if (mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) {
+            m_requests.insert(request);
+            m_changes.start();
+        }
+        return;
+    }
+    // Temporary files of a save and the service's own state files say nothing new.
+    if (name.startsWith(u'.') || !name.endsWith(kDefinitionSuffix))
+        return;
+    m_changed.insert(name.chopped(kDefinitionSuffix.size()));
+    m_changes.start();
+}
+
+void TaskService::processChanges()
+{
+    if (std::exchange(m_rescan, false))
+        rescan();
+    const QSet<QString> changed = std::exchange(m_changed, {});
+    for (const QString &key : changed)
+        reload(key);
+    const QSet<QString> requests = std::exchange(m_requests, {});
+    for (const QString &key : requests)
+        takeRunRequest(key);
+    onWake();
+}
+
+void TaskService::storeRemoved()
+{
+    m_watch->remove(m_storeWatch);
+    m_storeWatch = -1;
+    for (Entry &entry : m_entries)
+        unschedule(entry);
+    m_entries.clear();
+    lockLost();
+}
+
+void TaskService::lockLost()
+{
+    // The lock file was removed (with the folder, most likely): let go of it, so that the folder
+    // can go, and take the lock again in a moment, making the folder again. If another service
+    // took it meanwhile, that one carries on alone.
+    if (m_lock)
+        m_lock->release();
+    m_relock.start();
+}
+
+void TaskService::relock()
+{
+    QString why;
+    const StoreLock::Result lock = m_lock ? m_lock->acquire(m_storeFolder, &why) : StoreLock::Taken;
+    if (lock == StoreLock::HeldElsewhere) {
+        Q_EMIT failed(3, QStringLiteral("the task folder %1 was removed and another task service runs for it now").arg(m_storeFolder));
+        return;
+    }
+    if (lock == StoreLock::Unavailable) {
+        Q_EMIT failed(4, QStringLiteral("the task folder %1 was removed and cannot be made again: %2").arg(m_storeFolder, why));
+        return;
+    }
+    if (m_storeWatch >= 0)
+        return; // only the lock file had gone
+    m_storeWatch = m_watch->add(m_storeFolder, kStoreEvents);
+    if (m_storeWatch < 0) {
+        Q_EMIT failed(4, QStringLiteral("the task folder %1 cannot be watched: %2").arg(m_storeFolder, QString::fromLocal8Bit(strerror(errno))));
+        return;
+    }
+    Q_EMIT message(QStringLiteral("the task folder was removed; watching it again"));
+    rescan();
+}
+
+void TaskService::takeRunRequest(const QString &key)
+{
+    QString path;
+    try {
+        path = m_store.runRequestPath(key);
+    } catch (const PlatformError &e) {
+        Q_EMIT message(QStringLiteral("a run request names no task of the store: %1").arg(e.message()));
+        return;
+    }
+    if (!QFile::remove(path))
+        return; // taken already
+    const auto it = m_entries.constFind(key);
+    if (it == m_entries.cend()) {
+        Q_EMIT message(QStringLiteral("a request to run %1 now was dropped: no task is stored under that name").arg(key));
+        return;
+    }
+    if (!it->task.error.isEmpty()) {
+        Q_EMIT message(QStringLiteral("a request to run %1 now was dropped: %2").arg(key, it->task.error));
+        return;
+    }
+    const TaskDefinition &def = it->task.definition;
+    if (m_runs.contains(key)) {
+        Q_EMIT message(QStringLiteral("%1: a request to run it now was dropped: it is running").arg(def.name));
+        return;
+    }
+    QDateTime endAt;
+    if (def.triggers.count() > 0 && def.triggers.item(1).killsAtDurationEnd())
+        endAt = nowUtc().addSecs(qint64(def.triggers.item(1).duration) * 60);
+    Q_EMIT message(QStringLiteral("%1: run now, as asked").arg(def.name));
+    startRun(key, QDateTime(), endAt);
+}
+
+// ---- planning -----------------------------------------------------------------------------------
 
 bool TaskService::hasRunAfter(const TaskDefinition &definition, const QDateTime &after) const
 {
@@ -125,173 +427,292 @@ bool TaskService::hasRunAfter(const TaskDefinition &definition, const QDateTime 
     return false;
 }
 
+void TaskService::unschedule(Entry &entry)
+{
+    if (entry.dueMs != kNever)
+        m_agenda.erase({entry.dueMs, entry.task.key});
+    entry.dueMs = kNever;
+}
+
+void TaskService::schedule(Entry &entry)
+{
+    unschedule(entry);
+    if (!entry.task.error.isEmpty())
+        return;
+    const TaskDefinition &def = entry.task.definition;
+    TaskState &state = entry.state;
+    const QDateTime now = nowUtc();
+    for (int i = 1; i <= def.triggers.count(); ++i) {
+        const Trigger &trigger = def.triggers.item(i);
+        const qint64 window = qint64(std::max(trigger.duration, 1)) * 60; // seconds a late start may still be made
+        const QDateTime from = state.lastDue.isValid() ? state.lastDue.addMSecs(1) : utc(0);
+        std::optional<QDateTime> due = nextRunTime(trigger, from, m_zone);
+        if (due && due->addSecs(window) <= now) {
+            // Runs whose whole duration passed while nobody could start them: say so once, for
+            // the last of them. Runs are at most a week apart, so looking back that far finds it.
+            const QDateTime lookFrom = std::max(*due, now.addSecs(-window - kLongestGapSecs));
+            QDateTime missed = *due;
+            for (std::optional<QDateTime> t = nextRunTime(trigger, lookFrom, m_zone); t && t->addSecs(window) <= now;
+                 t = nextRunTime(trigger, t->addMSecs(1), m_zone))
+                missed = *t;
+            state.lastDue = missed;
+            state.lastError = QStringLiteral("missed the run of %1: the task service was not running").arg(localText(missed));
+            saveState(entry.task.key, state);
+            Q_EMIT message(QStringLiteral("%1: %2").arg(def.name, state.lastError));
+            due = nextRunTime(trigger, missed.addMSecs(1), m_zone);
+        }
+        if (due && due->toMSecsSinceEpoch() < entry.dueMs) {
+            entry.dueMs = due->toMSecsSinceEpoch();
+            entry.dueTrigger = i;
+        }
+    }
+    if (entry.dueMs != kNever)
+        m_agenda.insert({entry.dueMs, entry.task.key});
+}
+
+void TaskService::checkZone()
+{
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    if (id == m_zoneId)
+        return;
+    m_zoneId = id;
+    m_zone = QTimeZone::systemTimeZone();
+    Q_EMIT message(QStringLiteral("the time zone is now %1; planning again").arg(QString::fromUtf8(id)));
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        if (!m_runs.contains(it.key()))
+            schedule(*it);
+    armWake();
+}
+
+QDateTime TaskService::nextWake() const
+{
+    qint64 next = m_agenda.empty() ? kNever : m_agenda.begin()->first;
+    for (const Run &run : m_runs)
+        if (!run.endedAtDuration)
+            next = std::min(next, run.endMs);
+    return next == kNever ? QDateTime() : utc(next);
+}
+
+void TaskService::armWake()
+{
+    m_wake->disarm();
+    const QDateTime next = nextWake();
+    if (next.isValid() && !m_wake->arm(onSystemClock(next)))
+        Q_EMIT failed(1, QStringLiteral("the wall-clock timer cannot be set: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+}
+
+void TaskService::onWake()
+{
+    checkZone();
+    // What is due starts first; everything else can wait for it.
+    const qint64 now = nowUtc().toMSecsSinceEpoch();
+    while (!m_agenda.empty() && m_agenda.begin()->first <= now) {
+        const QString key = m_agenda.begin()->second;
+        m_agenda.erase(m_agenda.begin());
+        m_entries[key].dueMs = kNever;
+        startDue(key);
+    }
+    for (Run &run : m_runs)
+        if (!run.endedAtDuration && run.endMs <= now)
+            endAtDuration(run);
+    armWake();
+}
+
+// ---- runs ---------------------------------------------------------------------------------------
+
+void TaskService::startDue(const QString &key)
+{
+    Entry &entry = m_entries[key];
+    if (m_runs.contains(key))
+        return; // one run of a task at a time; it is planned again when the run ends
+    // Woken late (a suspend): a run whose duration passed in the meantime is recorded as missed.
+    schedule(entry);
+    const qint64 dueMs = entry.dueMs;
+    if (dueMs > nowUtc().toMSecsSinceEpoch())
+        return;
+    unschedule(entry);
+    const Trigger &trigger = entry.task.definition.triggers.item(entry.dueTrigger);
+    const QDateTime due = utc(dueMs);
+    const QDateTime endAt = trigger.killsAtDurationEnd() ? due.addSecs(qint64(trigger.duration) * 60) : QDateTime();
+    startRun(key, due, endAt);
+}
+
+void TaskService::startRun(const QString &key, const QDateTime &due, const QDateTime &endAt)
+{
+    Entry &entry = m_entries[key];
+    TaskState &state = entry.state;
+    const TaskDefinition &def = entry.task.definition;
+    const TaskState before = state;
+    if (due.isValid())
+        state.lastDue = due; // handled, whatever happens next
+
+    SpawnRequest request;
+    request.application = def.application;
+    request.parameters = def.parameters;
+    request.runLog = runLogPath(key);
+    request.home = m_home;
+    const QFileInfo log(request.runLog);
+    const qint64 logOffset = log.exists() ? log.size() : 0;
+    RunProcess *process = nullptr;
+    try {
+        // The run is written down, process and all, before the application starts: a service
+        // that dies in between never starts it twice and finds it again when it comes back.
+        process = RunProcess::spawn(request, [&](qint64 pid, const QString &identity) {
+            state.status = TaskStatus::Running;
+            state.lastRun = nowUtc().toLocalTime();
+            state.exitCode.reset();
+            state.lastError.clear();
+            state.runPid = pid;
+            state.runProcess = identity;
+            state.runEnd = endAt;
+            saveState(key, state);
+        }, this);
+    } catch (const PlatformError &e) {
+        // A start that failed keeps the task's status and records why; it is not tried again.
+        const QDateTime handled = state.lastDue;
+        state = before;
+        state.lastDue = handled;
+        state.lastError = QStringLiteral("%1 could not be started: %2").arg(def.application, e.message());
+        saveState(key, state);
+        Q_EMIT message(QStringLiteral("%1: %2").arg(def.name, state.lastError));
+        schedule(entry);
+        return;
+    }
+
+    Run run;
+    run.process = process;
+    run.definition = def;
+    run.endMs = endAt.isValid() ? endAt.toMSecsSinceEpoch() : kNever;
+    run.logOffset = logOffset;
+    connect(process, &RunProcess::ended, this, [this, key](std::optional<int> code) { onRunEnded(key, code); });
+    // Asked for only now, and without waiting: the recorder does not wait for logind.
+    if (def.flags & TaskFlags::SystemRequired) {
+        m_inhibitor.hold();
+        run.holdsWake = true;
+    }
+    m_runs.insert(key, run);
+    Q_EMIT message(QStringLiteral("%1: started %2").arg(def.name, def.application));
+}
+
+void TaskService::endAtDuration(Run &run)
+{
+    run.endedAtDuration = true;
+    run.process->signalGroup(SIGTERM);
+    // The whole group, 10 seconds on, whether its first process ended or not: a wrapper script
+    // that ended on SIGTERM may leave the recorder it started behind.
+    const qint64 group = run.process->pid();
+    QTimer::singleShot(KillDelayMs, this, [group] { ::kill(pid_t(-group), SIGKILL); });
+}
+
+QString TaskService::lastFailureLine(const QString &key, qint64 offset) const
+{
+    if (offset < 0)
+        return QString();
+    QFile log(runLogPath(key));
+    if (!log.open(QIODevice::ReadOnly))
+        return QString();
+    constexpr qint64 kTail = 4096;
+    log.seek(std::max(offset, log.size() - kTail));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (!it->trimmed().isEmpty())
+            return QString::fromLocal8Bit(it->trimmed());
+    return QString();
+}
+
+void TaskService::onRunEnded(const QString &key, std::optional<int> exitCode)
+{
+    Run run = m_runs.take(key);
+    if (!run.process)
+        return;
+    if (run.holdsWake)
+        m_inhibitor.release();
+    run.process->deleteLater();
+
+    const auto it = m_entries.find(key);
+    const QString name = run.definition.name;
+    Q_EMIT message(QStringLiteral("%1: ended%2, exit code %3")
+                       .arg(name, run.endedAtDuration ? QStringLiteral(" at the end of its duration") : QString(),
+                            exitCode ? QString::number(*exitCode) : QStringLiteral("not known")));
+    if (it == m_entries.end())
+        return; // the task was removed while it ran
+    Entry &entry = *it;
+    TaskState &state = entry.state;
+    const TaskDefinition &def = entry.task.error.isEmpty() ? entry.task.definition : run.definition;
+    const bool more = hasRunAfter(def, state.lastDue.isValid() ? state.lastDue : nowUtc());
+    state.status = run.endedAtDuration ? TaskStatus::Terminated : more ? TaskStatus::Ready : TaskStatus::NoMoreRuns;
+    state.exitCode = exitCode;
+    state.lastError.clear();
+    if (!exitCode)
+        state.lastError = QStringLiteral("the run was started before the task service was; its exit code is not known");
+    else if (*exitCode != 0 && !run.endedAtDuration)
+        state.lastError = lastFailureLine(key, run.logOffset);
+    state.runPid = 0;
+    state.runProcess.clear();
+    state.runEnd = QDateTime();
+
+    if (!more && (def.flags & TaskFlags::DeleteWhenDone)) {
+        try {
+            m_store.remove(key);
+            Q_EMIT message(QStringLiteral("%1: deleted, it has no run left").arg(name));
+            unschedule(entry);
+            m_entries.erase(it);
+            armWake();
+            return;
+        } catch (const PlatformError &e) {
+            Q_EMIT message(e.message());
+        }
+    }
+    saveState(key, state);
+    schedule(entry);
+    onWake(); // a run left waiting by this one may be due now
+}
+
 void TaskService::saveState(const QString &key, const TaskState &state)
 {
     try {
         if (m_store.contains(key))
             m_store.writeState(key, state);
     } catch (const PlatformError &e) {
+        // The service goes on from what it remembers; the disk will be told at the next change.
         Q_EMIT message(e.message());
     }
 }
 
-void TaskService::plan()
+void TaskService::stop()
 {
-    m_wake->disarm();
-    QList<StoredTask> tasks;
-    try {
-        tasks = m_store.readAll();
-    } catch (const PlatformError &e) {
-        Q_EMIT message(e.message()); // the folder will change again; the watcher brings us back
+    if (m_runs.isEmpty())
         return;
-    }
-    takeRunRequests(tasks);
+    // Every run at once: one wait for all, not one after another.
+    for (const Run &run : std::as_const(m_runs))
+        run.process->signalGroup(SIGTERM);
+    QDeadlineTimer deadline(KillDelayMs);
+    for (const Run &run : std::as_const(m_runs))
+        run.process->waitEnded(int(std::max<qint64>(0, deadline.remainingTime())));
+    for (const Run &run : std::as_const(m_runs))
+        run.process->signalGroup(SIGKILL);
 
-    const QDateTime now = nowUtc();
-    QDateTime nextWake;
-    for (const StoredTask &task : std::as_const(tasks)) {
-        if (!task.error.isEmpty() || m_runs.contains(task.key))
-            continue;
-        const TaskDefinition &def = task.definition;
-        TaskState state = currentState(task);
-
-        for (const Trigger &trigger : def.triggers.all()) {
-            const qint64 window = qint64(std::max(trigger.duration, 1)) * 60; // seconds a late start may still be made
-            const QDateTime from = state.lastDue.isValid() ? state.lastDue.addMSecs(1)
-                                                           : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
-            std::optional<QDateTime> due = nextRunTime(trigger, from, m_zone);
-            if (due && due->addSecs(window) <= now) {
-                // Runs whose whole duration passed while nobody could start them: say so once.
-                state.lastDue = now.addSecs(-window);
-                state.lastError = QStringLiteral("missed the run of %1: the task service was not running").arg(localText(*due));
-                saveState(task.key, state);
-                Q_EMIT message(QStringLiteral("%1: %2").arg(def.name, state.lastError));
-                due = nextRunTime(trigger, state.lastDue.addMSecs(1), m_zone);
-            }
-            if (!due)
-                continue;
-            if (*due <= now) {
-                const QDateTime endAt = trigger.killsAtDurationEnd() ? due->addSecs(qint64(trigger.duration) * 60) : QDateTime();
-                startRun(task, state, *due, endAt);
-                break; // one run of a task at a time
-            }
-            if (!nextWake.isValid() || *due < nextWake)
-                nextWake = *due;
-        }
-    }
-    if (nextWake.isValid())
-        armWake(nextWake);
-}
-
-void TaskService::takeRunRequests(const QList<StoredTask> &tasks)
-{
-    const QStringList requests = QDir(m_storeFolder).entryList({kRunRequestPrefix + u'*'}, QDir::Files | QDir::Hidden);
-    for (const QString &request : requests) {
-        QFile::remove(QDir(m_storeFolder).filePath(request));
-        const QString key = request.mid(kRunRequestPrefix.size());
-        for (const StoredTask &task : tasks) {
-            if (task.key != key || !task.error.isEmpty() || m_runs.contains(key))
-                continue;
-            const QDateTime now = nowUtc();
-            QDateTime endAt;
-            if (task.definition.triggers.count() > 0 && task.definition.triggers.item(1).killsAtDurationEnd())
-                endAt = now.addSecs(qint64(task.definition.triggers.item(1).duration) * 60);
-            Q_EMIT message(QStringLiteral("%1: run now, as asked").arg(task.definition.name));
-            startRun(task, currentState(task), QDateTime(), endAt);
-        }
-    }
-}
-
-void TaskService::startRun(const StoredTask &task, const TaskState &before, const QDateTime &due, const QDateTime &endAt)
-{
-    const TaskDefinition &def = task.definition;
-    RunRequest request;
-    request.application = def.application;
-    request.parameters = def.parameters;
-    request.runLog = QDir(m_runLogFolder).filePath(task.key + QStringLiteral(".log"));
-    if (endAt.isValid())
-        request.endAt = onSystemClock(endAt);
-
-    Running running;
-    running.definition = def;
-    running.state = before;
-    if (due.isValid())
-        running.state.lastDue = due;
-    running.run = new TaskRun(request, this);
-    const QString key = task.key;
-
-    connect(running.run, &TaskRun::started, this, [this, key] {
-        auto it = m_runs.find(key);
-        if (it == m_runs.end())
-            return;
-        it->state.status = TaskStatus::Running;
-        it->state.lastRun = nowUtc().toLocalTime();
-        it->state.exitCode.reset();
-        it->state.lastError.clear();
-        saveState(key, it->state);
-        Q_EMIT message(QStringLiteral("%1: started %2").arg(it->definition.name, it->definition.application));
-    });
-    connect(running.run, &TaskRun::failedToStart, this, [this, key](const QString &error) {
-        auto it = m_runs.find(key);
-        if (it == m_runs.end())
-            return;
-        // A start that failed keeps the task's status and records why; it is not tried again.
-        it->state.lastError = QStringLiteral("%1 could not be started: %2").arg(it->definition.application, error);
-        saveState(key, it->state);
-        Q_EMIT message(QStringLiteral("%1: %2").arg(it->definition.name, it->state.lastError));
-        Running gone = m_runs.take(key);
-        if (gone.holdsWake)
+    const QHash<QString, Run> runs = std::exchange(m_runs, {});
+    for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
+        it->process->disconnect(this);
+        it->process->waitEnded(1000);
+        delete it->process;
+        if (it->holdsWake)
             m_inhibitor.release();
-        gone.run->deleteLater();
-        planSoon();
-    });
-    connect(running.run, &TaskRun::finished, this, [this, key](int exitCode, bool endedAtDuration) {
-        finishRun(key, exitCode, endedAtDuration);
-    });
-
-    if (def.flags & TaskFlags::SystemRequired) {
-        m_inhibitor.hold();
-        running.holdsWake = true;
+        const auto entry = m_entries.find(it.key());
+        if (entry == m_entries.end())
+            continue;
+        TaskState &state = entry->state;
+        state.status = hasRunAfter(it->definition, state.lastDue.isValid() ? state.lastDue : nowUtc())
+                           ? TaskStatus::Ready
+                           : TaskStatus::NoMoreRuns;
+        state.exitCode.reset();
+        state.lastError = QStringLiteral("the run was ended because the task service stopped");
+        state.runPid = 0;
+        state.runProcess.clear();
+        state.runEnd = QDateTime();
+        saveState(it.key(), state);
     }
-    TaskRun *run = running.run;
-    m_runs.insert(key, running);
-    run->start();
-}
-
-void TaskService::finishRun(const QString &key, int exitCode, bool endedAtDuration)
-{
-    Running done = m_runs.take(key);
-    if (!done.run)
-        return;
-    if (done.holdsWake)
-        m_inhibitor.release();
-    done.run->deleteLater();
-
-    const QDateTime after = done.state.lastDue.isValid() ? done.state.lastDue : nowUtc();
-    const bool more = hasRunAfter(done.definition, after);
-    done.state.status = endedAtDuration ? TaskStatus::Terminated : more ? TaskStatus::Ready : TaskStatus::NoMoreRuns;
-    if (exitCode >= 0)
-        done.state.exitCode = exitCode;
-    else
-        done.state.exitCode.reset();
-    Q_EMIT message(QStringLiteral("%1: ended%2, exit code %3")
-                       .arg(done.definition.name, endedAtDuration ? QStringLiteral(" at the end of its duration") : QString())
-                       .arg(exitCode));
-
-    if (!more && (done.definition.flags & TaskFlags::DeleteWhenDone)) {
-        try {
-            if (m_store.contains(key)) {
-                m_store.remove(key);
-                Q_EMIT message(QStringLiteral("%1: deleted, it has no run left").arg(done.definition.name));
-            }
-        } catch (const PlatformError &e) {
-            Q_EMIT message(e.message());
-            saveState(key, done.state);
-        }
-    } else {
-        saveState(key, done.state);
-    }
-    planSoon();
 }
 
 } // namespace qvpvr

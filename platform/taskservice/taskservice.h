@@ -1,73 +1,140 @@
 #pragma once
-// The task service: watches a task store, sleeps on the wall clock until the next run is due,
-// starts the task's application, records what happened in the task's state file, ends runs at
-// the end of their duration when the trigger says so and deletes tasks that are done when the
-// task says so. A run missed while the service was down starts late when its duration has not
-// passed yet; otherwise it is recorded as missed.
+// The task service: keeps the tasks of a store in memory, sleeps on the wall clock until the next
+// run is due, starts the task's application, records what happened in the task's state file,
+// ends runs at the end of their duration when the trigger says so and deletes tasks that are done
+// when the task says so. A run missed while the service was down starts late when its duration
+// has not passed yet; otherwise it is recorded as missed. Only the files that changed are read
+// again, and a service started again takes over the runs its predecessor left going.
 #include "localtaskstore.h"
 #include "sleepinhibitor.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTimeZone>
 #include <QTimer>
+#include <limits>
 #include <memory>
+#include <set>
 
 namespace qvpvr {
 
 class Clock;
-class TaskRun;
+class FolderWatch;
+class RunProcess;
+class StoreLock;
 class WallTimer;
 
 class TaskService : public QObject
 {
     Q_OBJECT
 public:
-    // runLogFolder receives one "<task key>.log" per task with the output of its runs.
-    TaskService(const QString &storeFolder, const QString &runLogFolder, std::shared_ptr<const Clock> clock,
-                QObject *parent = nullptr);
+    // The service runs the tasks of storeFolder, whose lock the caller has taken; runLogFolder
+    // receives one "<task key>.log" per task with the output of its runs; home is exported to
+    // every run as QVPVR_HOME.
+    TaskService(const QString &storeFolder, const QString &runLogFolder, const QString &home,
+                std::shared_ptr<const Clock> clock, StoreLock *lock, QObject *parent = nullptr);
     ~TaskService() override;
 
+    // Reads the store and starts what is due. Throws PlatformError when the service cannot work
+    // at all (no wall-clock timer, no way to watch the store).
     void start();
-    int runningCount() const { return int(m_runs.size()); }
+    // Ends every run: SIGTERM to each run's processes, one wait of KillDelayMs for all of them,
+    // then SIGKILL to whatever is left. Each run's state records why it ended.
+    void stop();
 
-    // A request to run a task at once: an empty file of this name in the store folder.
-    static QString runRequestFile(const QString &storeFolder, const QString &key);
+    // When the service wakes next: the next due run or the end of a run (UTC; invalid = never).
+    QDateTime nextWake() const;
+    // Follows a change of the system's time zone; the service also looks at every wake, when the
+    // zone files change and once a minute.
+    void checkZone();
+
+    static constexpr int KillDelayMs = 10000; // from SIGTERM to SIGKILL
 
 Q_SIGNALS:
     void message(const QString &line); // what a person reading the service's log wants to know
+    // The service cannot go on; the program should end with this exit code.
+    void failed(int exitCode, const QString &why);
 
 private:
-    void plan();
-    void planSoon();
-    void watchStore();
-    void takeRunRequests(const QList<StoredTask> &tasks);
-    void startRun(const StoredTask &task, const TaskState &before, const QDateTime &due, const QDateTime &endAt);
-    void finishRun(const QString &key, int exitCode, bool endedAtDuration);
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+
+    struct FileId
+    {
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileId &) const = default;
+    };
+
+    struct Entry
+    {
+        StoredTask task;       // the definition as read last, or why it cannot be read
+        TaskState state;       // what the service knows; memory wins over what the disk says
+        FileId file;
+        qint64 dueMs = kNever; // next run, UTC milliseconds
+        int dueTrigger = 0;    // 1-based
+    };
+
+    struct Run
+    {
+        RunProcess *process = nullptr;
+        TaskDefinition definition;
+        qint64 endMs = kNever;  // when the run is to be ended, UTC milliseconds
+        qint64 logOffset = -1;  // where this run's output begins in the run log; -1 = unknown
+        bool holdsWake = false;
+        bool endedAtDuration = false;
+    };
+
+    void loadAll();
+    void reload(const QString &key);
+    void rescan();
+    void onFolderChanged(int watch, quint32 mask, const QString &name);
+    void processChanges();
+    void storeRemoved();
+    void lockLost();
+    void relock();
+    void takeRunRequest(const QString &key);
+    void adopt(const QString &key, Entry &entry);
+
+    void schedule(Entry &entry);
+    void unschedule(Entry &entry);
+    void onWake();
+    void startDue(const QString &key);
+    void startRun(const QString &key, const QDateTime &due, const QDateTime &endAt);
+    void onRunEnded(const QString &key, std::optional<int> exitCode);
+    void endAtDuration(Run &run);
+    void armWake();
+
     void saveState(const QString &key, const TaskState &state);
     bool hasRunAfter(const TaskDefinition &definition, const QDateTime &after) const;
+    QString lastFailureLine(const QString &key, qint64 offset) const;
+    QString runLogPath(const QString &key) const;
     QDateTime nowUtc() const;
     QDateTime onSystemClock(const QDateTime &serviceTime) const;
-    void armWake(const QDateTime &dueUtc);
-
-    struct Running
-    {
-        TaskRun *run = nullptr;
-        TaskDefinition definition;
-        TaskState state;
-        bool holdsWake = false;
-    };
 
     QString m_storeFolder;
     QString m_runLogFolder;
+    QString m_home;
     LocalTaskStore m_store;
     std::shared_ptr<const Clock> m_clock;
+    StoreLock *m_lock;
     QTimeZone m_zone;
-    QHash<QString, Running> m_runs; // by task key
+    QByteArray m_zoneId;
+    QString m_lockName;
+    QHash<QString, Entry> m_entries;           // by task key
+    std::set<std::pair<qint64, QString>> m_agenda; // (due, key) of every task not running now
+    QHash<QString, Run> m_runs;                // by task key
     WallTimer *m_wake = nullptr;
-    QFileSystemWatcher m_watcher;
-    QTimer m_debounce;
+    FolderWatch *m_watch = nullptr;
+    int m_storeWatch = -1;
+    int m_zoneWatch = -1;
+    QSet<QString> m_changed;                   // task keys to read again
+    QSet<QString> m_requests;                  // task keys asked to run now
+    bool m_rescan = false;
+    QTimer m_changes;
+    QTimer m_relock;
+    QTimer m_zoneTimer;
     SleepInhibitor m_inhibitor;
 };
 

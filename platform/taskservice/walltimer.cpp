@@ -26,7 +26,7 @@ WallTimer::~WallTimer()
         ::close(m_fd);
 }
 
-void WallTimer::arm(const QDateTime &when)
+bool WallTimer::arm(const QDateTime &when)
 {
     qint64 ms = when.toMSecsSinceEpoch();
     if (ms <= 0)
@@ -34,8 +34,7 @@ void WallTimer::arm(const QDateTime &when)
     itimerspec spec{};
     spec.it_value.tv_sec = ms / 1000;
     spec.it_value.tv_nsec = (ms % 1000) * 1000000;
-    m_armed = m_fd >= 0
-              && timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+    return m_fd >= 0 && timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
 }
 
 void WallTimer::disarm()
@@ -44,7 +43,6 @@ void WallTimer::disarm()
         return;
     itimerspec spec{};
     timerfd_settime(m_fd, 0, &spec, nullptr);
-    m_armed = false;
 }
 
 void WallTimer::onReadable()
@@ -52,13 +50,11 @@ void WallTimer::onReadable()
     quint64 expirations = 0;
     const ssize_t n = ::read(m_fd, &expirations, sizeof expirations);
     if (n < 0 && errno == ECANCELED) {
-        m_armed = false;
         Q_EMIT clockChanged();
         return;
     }
     if (n != sizeof expirations)
         return;
-    m_armed = false;
     Q_EMIT fired();
 }
 

@@ -15,10 +15,12 @@ public:
     explicit WallTimer(QObject *parent = nullptr);
     ~WallTimer() override;
 
+    // False when the system gave no timer: nothing could ever wake the owner.
+    bool isValid() const { return m_fd >= 0; }
     // Arms the alarm for the given instant (any time spec); an instant in the past fires at once.
-    void arm(const QDateTime &when);
+    // False when the system refused to arm it.
+    bool arm(const QDateTime &when);
     void disarm();
-    bool isArmed() const { return m_armed; }
 
 Q_SIGNALS:
     void fired();
@@ -28,7 +30,6 @@ private:
     void onReadable();
 
     int m_fd = -1;
-    bool m_armed = false;
     QSocketNotifier *m_notifier = nullptr;
 };
 

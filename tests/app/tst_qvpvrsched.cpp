@@ -155,7 +155,7 @@ void TestQvpvrsched::startsTheTaskServiceUnlessOneRuns()
     }
     t.processes->started.clear();
     StoreLock running;
-    QVERIFY(running.acquire(store));
+    QCOMPARE(running.acquire(store), qvpvr::StoreLock::Taken);
     qvpvrsched window(t.services);
     QVERIFY(window.load());
     QSignalSpy painted(&window, &qvpvrsched::firstPainted);

@@ -1,6 +1,9 @@
 #include "servicefixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace qvpvr::test {
 
@@ -9,7 +12,8 @@ ServiceFixture::ServiceFixture()
     if (!m_home.isValid())
         qFatal("cannot make a temporary folder");
     writeScript(recorder(), "#!/bin/sh\n"
-                            "{ printf 'ARG:%s\\n' \"$@\"; printf 'ENV:%s\\n' \"$QVPVR_PARAMETERS\"; printf 'PWD:%s\\n' \"$(pwd)\"; }"
+                            "{ printf 'ARG:%s\\n' \"$@\"; printf 'ENV:%s\\n' \"$QVPVR_PARAMETERS\"; printf 'PWD:%s\\n' \"$(pwd)\";"
+                            " printf 'HOME:%s\\n' \"$QVPVR_HOME\"; }"
                             " > \"$HOME/marker.txt.part\" && mv \"$HOME/marker.txt.part\" \"$HOME/marker.txt\"\n");
     writeScript(sleeper(), "#!/bin/sh\necho $$ > \"$HOME/sleeper.pid\"\nexec sleep 600\n");
 }
@@ -23,6 +27,41 @@ ServiceFixture::~ServiceFixture()
             m_service.waitForFinished(5000);
         }
     }
+}
+
+QString ServiceFixture::script(const QString &name, const QByteArray &body) const
+{
+    const QString path = m_home.filePath(name);
+    writeScript(path, body);
+    return path;
+}
+
+void ServiceFixture::killService()
+{
+    m_service.kill();
+    m_service.waitForFinished(30000);
+    m_log += m_service.readAllStandardError();
+}
+
+bool ServiceFixture::isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
+}
+
+QList<qint64> ServiceFixture::pidsIn(const QString &fileName) const
+{
+    QList<qint64> pids;
+    QFile file(m_home.filePath(fileName));
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                pids.append(line.trimmed().toLongLong());
+    return pids;
 }
 
 void ServiceFixture::writeScript(const QString &path, const QByteArray &body) const
@@ -51,6 +90,15 @@ void ServiceFixture::addTask(const QString &name, const QString &application, co
     trigger.duration = durationMinutes;
     trigger.flags = triggerFlags;
     task.save();
+}
+
+std::optional<TaskState> ServiceFixture::recordedStateOf(const QString &name) const
+{
+    LocalTaskStore s(store());
+    for (const StoredTask &t : s.readAll())
+        if (t.error.isEmpty() && t.definition.name == name)
+            return t.state;
+    return std::nullopt;
 }
 
 std::optional<TaskState> ServiceFixture::stateOf(const QString &name) const
@@ -86,14 +134,22 @@ bool ServiceFixture::startService()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home());
     m_service.setProcessEnvironment(env);
+    const int limit = openFileLimit;
+    m_service.setChildProcessModifier([limit] {
+        if (limit > 0) {
+            const rlimit l{rlim_t(limit), rlim_t(limit)};
+            ::setrlimit(RLIMIT_NOFILE, &l);
+        }
+    });
     m_service.start(binary("qvtaskd"), {QStringLiteral("--store"), store(), QStringLiteral("--now"),
                                         serviceNow.toString(Qt::ISODate)});
+    const qsizetype from = serviceLog().size(); // a service started again says it once more
     if (!m_service.waitForStarted(30000))
         return false;
     QDeadlineTimer deadline(30000);
-    while (!serviceLog().contains("watching") && !deadline.hasExpired())
+    while (serviceLog().indexOf("watching", from) < 0 && !deadline.hasExpired())
         m_service.waitForReadyRead(500);
-    return serviceLog().contains("watching");
+    return serviceLog().indexOf("watching", from) >= 0;
 }
 
 int ServiceFixture::qvtasks(const QStringList &arguments, QByteArray *output, QByteArray *errors) const

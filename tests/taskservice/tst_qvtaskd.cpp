@@ -1,9 +1,18 @@
-// The real task service against a temporary store, its clock set a moment before the runs.
+// The real task service against a temporary store. Most runs are due at the moment the service's
+// clock starts from; one test waits for the alarm.
+#include "clock.h"
 #include "servicefixture.h"
+#include "storelock.h"
+#include "taskservice.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qvpvr;
 using qvpvr::test::ServiceFixture;
@@ -11,7 +20,24 @@ using qvpvr::test::ServiceFixture;
 namespace {
 const QDateTime kStart(QDate(2026, 12, 4), QTime(18, 30));
 constexpr int kWait = 60000; // ms; generous for a loaded two-core machine
+
+// Appends its process id to started.txt and sleeps, ignoring SIGTERM when asked: the slowest
+// recorder to end.
+QByteArray sleeperBody(bool ignoreTerm, const char *pidFile = "started.txt")
+{
+    return QByteArray("#!/bin/sh\n") + (ignoreTerm ? "trap '' TERM\n" : "") + "echo $$ >> \"$HOME/" + pidFile
+           + "\"\nexec sleep 600\n";
 }
+
+void writeFile(const QString &path, const QByteArray &text, QFileDevice::Permissions permissions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+    file.setPermissions(permissions);
+}
+} // namespace
 
 class TestQvtaskd : public QObject
 {
@@ -19,18 +45,26 @@ class TestQvtaskd : public QObject
 private Q_SLOTS:
     void dueTaskRuns();
     void runEndsAtItsDuration();
+    void wrapperEndedWhole();
     void doneTaskIsDeleted();
-    void missingApplicationIsRecorded();
-    void corruptFileIsSurvived();
+    void failuresAreRecorded();
+    void corruptAndUntrustedFilesAreNotRun();
     void missedRunIsRecorded();
+    void handledRunIsRememberedWhateverTheDisk_data();
+    void handledRunIsRememberedWhateverTheDisk();
     void storeRemovedAndMadeAgain();
     void secondServiceRefuses();
-    void stoppingEndsRuns();
+    void unwritableStoreIsItsOwnFailure();
+    void stoppingEndsRunsAtOnce();
+    void manyRunsWithFewDescriptors();
+    void crashAroundAStart();
+    void zoneChangeMovesTheNextRun();
 };
 
 void TestQvtaskd::dueTaskRuns()
 {
     ServiceFixture f;
+    f.serviceNow = kStart.addSecs(-2); // this one sleeps until the run is due
     const QString line = QStringLiteral(" -c12 -ntod -startr:\"My Show\"_1204_2026_1830_0060QV.mpg -limit:3600");
     f.addTask(QStringLiteral("My Show_1204_2026_1830_0060QV"), f.recorder(), line, TriggerType::Once, kStart, 60);
     f.addTask(QStringLiteral("Later_1204_2026_1930_0060QV"), f.recorder(), QStringLiteral("x"), TriggerType::Once,
@@ -39,8 +73,9 @@ void TestQvtaskd::dueTaskRuns()
 
     QTRY_VERIFY_WITH_TIMEOUT(!f.markerText().isEmpty(), kWait);
     const QList<QByteArray> lines = f.markerText().split('\n');
-    QCOMPARE(lines.mid(0, 6), (QList<QByteArray>{"ARG:-c12", "ARG:-ntod", "ARG:-startr:My Show_1204_2026_1830_0060QV.mpg",
-                                                 "ARG:-limit:3600", "ENV:" + line.toUtf8(), "PWD:" + f.home().toUtf8()}));
+    QCOMPARE(lines.mid(0, 7), (QList<QByteArray>{"ARG:-c12", "ARG:-ntod", "ARG:-startr:My Show_1204_2026_1830_0060QV.mpg",
+                                                 "ARG:-limit:3600", "ENV:" + line.toUtf8(), "PWD:" + f.home().toUtf8(),
+                                                 "HOME:" + f.home().toUtf8()}));
     QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("My Show_1204_2026_1830_0060QV"))
                                  && f.stateOf(QStringLiteral("My Show_1204_2026_1830_0060QV"))->status == TaskStatus::NoMoreRuns,
                              kWait);
@@ -54,7 +89,7 @@ void TestQvtaskd::dueTaskRuns()
 void TestQvtaskd::runEndsAtItsDuration()
 {
     ServiceFixture f;
-    f.serviceNow = kStart.addSecs(50); // late by 50 s, so the 1-minute run ends 10 s after it starts
+    f.serviceNow = kStart.addSecs(57); // late by 57 s, so the 1-minute run ends 3 s after it starts
     f.addTask(QStringLiteral("Short"), f.sleeper(), QString(), TriggerType::Once, kStart, 1, TriggerFlags::KillAtDurationEnd);
     QVERIFY(f.startService());
     QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Short")) && f.stateOf(QStringLiteral("Short"))->status == TaskStatus::Terminated,
@@ -74,11 +109,13 @@ void TestQvtaskd::doneTaskIsDeleted()
     QVERIFY(f.hasTask(QStringLiteral("Daily"))); // runs left: kept
 }
 
-void TestQvtaskd::missingApplicationIsRecorded()
+void TestQvtaskd::failuresAreRecorded()
 {
     ServiceFixture f;
     f.addTask(QStringLiteral("Broken"), QDir(f.home()).filePath(QStringLiteral("no-such-recorder")), QString(),
               TriggerType::Once, kStart, 30);
+    const QString failing = f.script(QStringLiteral("failing.sh"), "#!/bin/sh\necho tuning 12\necho no tuner answers >&2\n\nexit 3\n");
+    f.addTask(QStringLiteral("Failing"), failing, QString(), TriggerType::Once, kStart, 30);
     f.addTask(QStringLiteral("Fine"), f.recorder(), QString(), TriggerType::Once, kStart.addSecs(1), 30);
     QVERIFY(f.startService());
     QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Broken")) && !f.stateOf(QStringLiteral("Broken"))->lastError.isEmpty(), kWait);
@@ -86,50 +123,108 @@ void TestQvtaskd::missingApplicationIsRecorded()
     QVERIFY2(broken.lastError.contains(QStringLiteral("could not be started")), qPrintable(broken.lastError));
     QCOMPARE(broken.status, TaskStatus::HasNotRun);
     QVERIFY(!broken.exitCode);
+
+    // Why a recording failed is what the recorder said last; the run log keeps the rest.
+    QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Failing")) && f.stateOf(QStringLiteral("Failing"))->exitCode, kWait);
+    const TaskState failed = *f.stateOf(QStringLiteral("Failing"));
+    QCOMPARE(failed.exitCode, std::optional<int>(3));
+    QCOMPARE(failed.lastError, QStringLiteral("no tuner answers"));
+
     QTRY_VERIFY_WITH_TIMEOUT(!f.markerText().isEmpty(), kWait); // the service went on
     QVERIFY2(f.serviceLog().count("Broken: ") == 1, f.serviceLog().constData()); // and did not try again
     QCOMPARE(f.service().state(), QProcess::Running);
-}
 
-void TestQvtaskd::corruptFileIsSurvived()
+    // A request to run a task the store does not hold is said, not dropped in silence.
+    QFile request(QDir(f.store()).filePath(QStringLiteral(".run-nothing")));
+    QVERIFY(request.open(QIODevice::WriteOnly));
+    request.close();
+    QTRY_VERIFY_WITH_TIMEOUT(f.serviceLog().contains("a request to run nothing now was dropped"), kWait);
+}
+void TestQvtaskd::corruptAndUntrustedFilesAreNotRun()
 {
     ServiceFixture f;
     QVERIFY(QDir().mkpath(f.store()));
-    QFile corrupt(QDir(f.store()).filePath(QStringLiteral("aaa.task")));
-    QVERIFY(corrupt.open(QIODevice::WriteOnly));
-    corrupt.write("qvpvr task 1\nName=Cut short\nApplication=/bin/tr");
-    corrupt.close();
-    f.addTask(QStringLiteral("Good"), f.recorder(), QString(), TriggerType::Once, kStart, 30);
+    QVERIFY(QFile::setPermissions(f.store(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    writeFile(QDir(f.store()).filePath(QStringLiteral("aaa.task")), "qvpvr task 1\nName=Cut short\nApplication=/bin/tr",
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Whoever may write a task file chooses what the service runs: such a file is refused.
+    f.addTask(QStringLiteral("Group writable"), f.recorder(), QString(), TriggerType::Once, kStart, 30);
+    const QString writable = QDir(f.store()).filePath(LocalTaskStore::safeKey(QStringLiteral("Group writable")) + QStringLiteral(".task"));
+    QVERIFY(QFile::setPermissions(writable, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                 | QFileDevice::WriteGroup));
+    f.addTask(QStringLiteral("Good"), f.sleeper(), QString(), TriggerType::Once, kStart, 30);
     QVERIFY(f.startService());
-    QTRY_VERIFY_WITH_TIMEOUT(!f.markerText().isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(f.home()).filePath(QStringLiteral("sleeper.pid"))), kWait);
+    QVERIFY(f.markerText().isEmpty());
+    QVERIFY2(f.serviceLog().contains("aaa.task cannot be read"), f.serviceLog().constData());
+    QVERIFY2(f.serviceLog().contains("refused"), f.serviceLog().constData());
     QCOMPARE(f.service().state(), QProcess::Running);
 }
-
 void TestQvtaskd::missedRunIsRecorded()
 {
     ServiceFixture f;
     f.serviceNow = kStart.addSecs(10 * 60);
     f.addTask(QStringLiteral("Missed"), f.recorder(), QString(), TriggerType::Once, kStart, 5);
+    f.addTask(QStringLiteral("Missed daily"), f.recorder(), QString(), TriggerType::Daily, kStart.addDays(-3), 5);
     f.addTask(QStringLiteral("Late"), f.recorder(), QString(), TriggerType::Once, kStart, 30); // 10 of 30 minutes gone
     QVERIFY(f.startService());
-    QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Missed")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Missed")) && f.stateOf(QStringLiteral("Missed daily")), kWait);
     QVERIFY(f.stateOf(QStringLiteral("Missed"))->lastError.startsWith(QStringLiteral("missed the run of 2026-12-04 18:30")));
+    // The run it missed, not a moment made up from the clock: runs after it are still started.
+    QCOMPARE(f.stateOf(QStringLiteral("Missed"))->lastDue, kStart.toUTC());
+    QCOMPARE(f.stateOf(QStringLiteral("Missed daily"))->lastDue, kStart.toUTC());
     QTRY_VERIFY_WITH_TIMEOUT(!f.markerText().isEmpty(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Late")) && f.stateOf(QStringLiteral("Late"))->exitCode == 0, kWait);
     QCOMPARE(f.serviceLog().count("started"), 1);
 }
 
+void TestQvtaskd::handledRunIsRememberedWhateverTheDisk_data()
+{
+    QTest::addColumn<bool>("stateUnwritable");
+    QTest::addColumn<bool>("handWritten");
+    QTest::newRow("state cannot be saved") << true << false;
+    QTest::newRow("written by hand without a revision") << false << true;
+}
+
+void TestQvtaskd::handledRunIsRememberedWhateverTheDisk()
+{
+    QFETCH(bool, stateUnwritable);
+    QFETCH(bool, handWritten);
+    ServiceFixture f;
+    const QString counting = f.script(QStringLiteral("count.sh"), "#!/bin/sh\necho $$ >> \"$HOME/started.txt\"\n");
+    const QString key = LocalTaskStore::safeKey(QStringLiteral("Once"));
+    if (handWritten) {
+        QVERIFY(QDir().mkpath(f.store()));
+        writeFile(QDir(f.store()).filePath(key + QStringLiteral(".task")),
+                  "qvpvr task 1\nName=Once\nApplication=" + counting.toUtf8()
+                      + "\n[Trigger 1]\nType=Once\nBeginDate=2026-12-04\nStartTime=18:30\nDuration=30\nend\n",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        f.addTask(QStringLiteral("Once"), counting, QString(), TriggerType::Once, kStart, 30);
+    }
+    if (stateUnwritable) // a folder where the state file goes: no save can replace it, even as root
+        QVERIFY(QDir().mkpath(QDir(f.store()).filePath(key + QStringLiteral(".state"))));
+    f.addTask(QStringLiteral("Later"), f.recorder(), QString(), TriggerType::Once, kStart.addDays(1), 30);
+    QVERIFY(f.startService());
+    QTRY_COMPARE_WITH_TIMEOUT(f.pidsIn(QStringLiteral("started.txt")).size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.serviceLog().contains("Once: ended"), kWait);
+    // Whatever the service does next comes after anything it would have started again.
+    QCOMPARE(f.qvtasks({QStringLiteral("run"), QStringLiteral("Later")}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.markerText().isEmpty(), kWait);
+    QCOMPARE(f.pidsIn(QStringLiteral("started.txt")).size(), 1);
+}
 void TestQvtaskd::storeRemovedAndMadeAgain()
 {
     ServiceFixture f;
     QVERIFY(f.startService());
     QVERIFY(QDir(f.store()).removeRecursively());
-    QTest::qWait(300);
+    // The service makes the folder again with its lock, so that no second service starts on it.
+    QTRY_VERIFY_WITH_TIMEOUT(f.serviceLog().contains("watching it again"), kWait);
+    QVERIFY(StoreLock::isHeld(f.store()));
     f.addTask(QStringLiteral("After"), f.recorder(), QString(), TriggerType::Once, kStart, 30);
     QTRY_VERIFY_WITH_TIMEOUT(!f.markerText().isEmpty(), kWait);
     QCOMPARE(f.service().state(), QProcess::Running);
 }
-
 void TestQvtaskd::secondServiceRefuses()
 {
     ServiceFixture f;
@@ -142,24 +237,138 @@ void TestQvtaskd::secondServiceRefuses()
     QCOMPARE(f.service().state(), QProcess::Running);
 }
 
-void TestQvtaskd::stoppingEndsRuns()
+void TestQvtaskd::unwritableStoreIsItsOwnFailure()
 {
     ServiceFixture f;
-    f.addTask(QStringLiteral("Long"), f.sleeper(), QString(), TriggerType::Once, kStart, 120);
+    // A file where the store folder should be: no service can work there, and it is not "another
+    // service runs", which the unit would never try again.
+    writeFile(f.store(), "not a folder", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QProcess service;
+    service.start(ServiceFixture::binary("qvtaskd"), {QStringLiteral("--store"), f.store()});
+    QVERIFY(service.waitForFinished(kWait));
+    QCOMPARE(service.exitCode(), 4);
+    QVERIFY(service.readAllStandardError().contains("cannot be opened"));
+}
+void TestQvtaskd::stoppingEndsRunsAtOnce()
+{
+    ServiceFixture f;
+    const QString stubborn = f.script(QStringLiteral("stubborn.sh"), sleeperBody(true));
+    for (const char *name : {"One", "Two", "Three"})
+        f.addTask(QString::fromLatin1(name), stubborn, QString(), TriggerType::Once, kStart, 120);
     QVERIFY(f.startService());
-    QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Long")) && f.stateOf(QStringLiteral("Long"))->status == TaskStatus::Running,
+    QTRY_COMPARE_WITH_TIMEOUT(f.pidsIn(QStringLiteral("started.txt")).size(), 3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Three")) && f.stateOf(QStringLiteral("Three"))->status == TaskStatus::Running,
                              kWait);
     f.service().terminate();
-    QVERIFY(f.service().waitForFinished(kWait));
-    const TaskState state = *f.stateOf(QStringLiteral("Long"));
+    // One wait for all three (10 s), not one after another (30 s), which systemd would cut short.
+    QVERIFY(f.service().waitForFinished(25000));
+    for (qint64 pid : f.pidsIn(QStringLiteral("started.txt")))
+        QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait); // the recorders did not outlive the service
+    const TaskState state = *f.stateOf(QStringLiteral("One"));
     QCOMPARE(state.status, TaskStatus::NoMoreRuns);
     QCOMPARE(state.lastError, QStringLiteral("the run was ended because the task service stopped"));
-    QFile pidFile(QDir(f.home()).filePath(QStringLiteral("sleeper.pid")));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
-    QVERIFY(pid > 0);
-    QVERIFY(::kill(pid, 0) != 0); // the recorder did not outlive the service
+    QCOMPARE(state.runPid, 0);
 }
 
+void TestQvtaskd::wrapperEndedWhole()
+{
+    ServiceFixture f;
+    f.serviceNow = kStart.addSecs(57); // the 1-minute run ends 3 s after it starts
+    // A wrapper that starts the real recorder and waits; the recorder does not even end on SIGTERM.
+    f.script(QStringLiteral("stubborn.sh"), sleeperBody(true, "recorder.txt"));
+    const QString wrapper = f.script(QStringLiteral("wrapper.sh"), "#!/bin/sh\necho $$ >> \"$HOME/started.txt\"\n"
+                                                                   "\"$HOME/stubborn.sh\" &\nwait\n");
+    f.addTask(QStringLiteral("Wrapped"), wrapper, QString(), TriggerType::Once, kStart, 1, TriggerFlags::KillAtDurationEnd);
+    QVERIFY(f.startService());
+    QTRY_COMPARE_WITH_TIMEOUT(f.pidsIn(QStringLiteral("recorder.txt")).size(), 1, kWait);
+    const qint64 recorder = f.pidsIn(QStringLiteral("recorder.txt")).first();
+    QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Wrapped")) && f.stateOf(QStringLiteral("Wrapped"))->status == TaskStatus::Terminated,
+                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(recorder), kWait);
+}
+
+void TestQvtaskd::manyRunsWithFewDescriptors()
+{
+    ServiceFixture f;
+    f.openFileLimit = 64;
+    const QString sleeper = f.script(QStringLiteral("sleeper40.sh"), sleeperBody(false));
+    for (int i = 0; i < 40; ++i)
+        f.addTask(QStringLiteral("Run %1").arg(i, 2, 10, QChar(u'0')), sleeper, QString(), TriggerType::Once, kStart, 60,
+                  TriggerFlags::KillAtDurationEnd);
+    QVERIFY(f.startService());
+    QTRY_COMPARE_WITH_TIMEOUT(f.pidsIn(QStringLiteral("started.txt")).size(), 40, kWait);
+    QVERIFY2(!f.serviceLog().contains("could not be started"), f.serviceLog().constData());
+    f.service().terminate();
+    QVERIFY(f.service().waitForFinished(kWait));
+    for (qint64 pid : f.pidsIn(QStringLiteral("started.txt")))
+        QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait);
+}
+
+void TestQvtaskd::crashAroundAStart()
+{
+    // The service dies at some moment around a run's start and is started again: the run starts
+    // at most once, a run that goes on is ended at its end all the same, and no state stays
+    // "running" for a process that is gone.
+    ServiceFixture f;
+    const QString counting = f.script(QStringLiteral("counting.sh"), sleeperBody(false));
+    QRandomGenerator random(20261204);
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString name = QStringLiteral("Round %1").arg(round, 2, 10, QChar(u'0'));
+        // Due 58 s before the service's clock starts and ended 2 s after: the runs are short.
+        const QDateTime dueMinute = kStart.addDays(round);
+        f.serviceNow = dueMinute.addSecs(58);
+        f.addTask(name, counting, QString(), TriggerType::Once, dueMinute, 1, TriggerFlags::KillAtDurationEnd);
+        const qsizetype before = f.pidsIn(QStringLiteral("started.txt")).size();
+        QVERIFY(f.startService());
+        QTest::qWait(int(random.bounded(0, 60))); // where the start happens
+        f.killService();
+        f.serviceNow = f.serviceNow.addMSecs(300);
+        QVERIFY(f.startService());
+        QTRY_VERIFY_WITH_TIMEOUT(f.recordedStateOf(name) && f.recordedStateOf(name)->status != TaskStatus::Running
+                                     && f.recordedStateOf(name)->lastDue.isValid(),
+                                 kWait);
+        const QList<qint64> pids = f.pidsIn(QStringLiteral("started.txt"));
+        QVERIFY2(pids.size() - before <= 1, qPrintable(name));
+        QCOMPARE(f.recordedStateOf(name)->runPid, 0);
+        for (qint64 pid : pids.mid(before))
+            QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait);
+        f.killService();
+    }
+}
+
+void TestQvtaskd::zoneChangeMovesTheNextRun()
+{
+    // The service in this process, its clock set, the zone changed under it.
+    const QByteArray oldZone = qgetenv("TZ");
+    auto restore = qScopeGuard([&] {
+        qputenv("TZ", oldZone);
+        ::tzset();
+    });
+    QTemporaryDir home;
+    const QString store = QDir(home.path()).filePath(QStringLiteral("tasks"));
+    auto clock = std::make_shared<test::FakeClock>();
+    clock->current = kStart.addSecs(-3600);
+    {
+        TaskScheduler scheduler(std::make_shared<LocalTaskStore>(store), clock);
+        Task task = scheduler.create(QStringLiteral("Daily"));
+        task.setApplication(QStringLiteral("/bin/true"));
+        Trigger &trigger = task.triggers().create();
+        trigger.type = TriggerType::Daily;
+        trigger.beginDate = kStart.date();
+        trigger.startTime = kStart.time();
+        trigger.duration = 30;
+        task.save();
+    }
+    StoreLock lock;
+    QCOMPARE(lock.acquire(store), StoreLock::Taken);
+    TaskService service(store, QDir(home.path()).filePath(QStringLiteral("runs")), home.path(), clock, &lock);
+    service.start();
+    QCOMPARE(service.nextWake(), QDateTime(kStart.date(), kStart.time(), Qt::UTC));
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    service.checkZone();
+    QCOMPARE(service.nextWake(), QDateTime(kStart.date(), kStart.time().addSecs(-3600), Qt::UTC)); // 18:30 in Berlin
+}
 QTEST_GUILESS_MAIN(TestQvtaskd)
 #include "tst_qvtaskd.moc"

@@ -1,0 +1,293 @@
+#include "runprocess.h"
+
+#include "error.h"
+#include "processstarter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace qvpvr {
+
+namespace {
+
+int openPidfd(qint64 pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+}
+
+QByteArray readSmallFile(const char *path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? QByteArray(buffer, n) : QByteArray();
+}
+
+QByteArray bootId()
+{
+    static const QByteArray id = readSmallFile("/proc/sys/kernel/random/boot_id").trimmed();
+    return id;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Owns the C strings handed to posix_spawn.
+struct CStrings
+{
+    std::vector<QByteArray> bytes;
+    std::vector<char *> pointers() const
+    {
+        std::vector<char *> p;
+        for (const QByteArray &b : bytes)
+            p.push_back(const_cast<char *>(b.constData()));
+        p.push_back(nullptr);
+        return p;
+    }
+};
+
+} // namespace
+
+RunProcess::RunProcess(qint64 pid, int pidfd, bool isChild, QObject *parent)
+    : QObject(parent), m_pid(pid), m_pidfd(pidfd), m_isChild(isChild)
+{
+    m_identity = identityOf(pid);
+    m_notifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &RunProcess::onReadable);
+}
+
+RunProcess::~RunProcess()
+{
+    if (m_isChild && !m_ended) {
+        int status = 0;
+        ::waitpid(pid_t(m_pid), &status, WNOHANG); // reap it when it is done; never wait here
+    }
+    ::close(m_pidfd);
+}
+
+QString RunProcess::identityOf(qint64 pid)
+{
+    const QByteArray stat = readSmallFile(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData());
+    // The command name in brackets may hold blanks and brackets: count fields after the last ')'.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || bootId().isEmpty())
+        return QString();
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // After the name come state (field 3) ... starttime (field 22).
+    constexpr int kStartTimeIndex = 22 - 3;
+    if (fields.size() <= kStartTimeIndex)
+        return QString();
+    return QString::fromLatin1(bootId() + ':' + fields.at(kStartTimeIndex));
+}
+
+namespace {
+
+// The child's side of a start, between fork and exec: async-signal-safe calls only.
+[[noreturn]] void becomeRun(int go, int report, const char *program, char *const *argv, char *const *envp,
+                            const char *log, const char *workingFolder)
+{
+    const auto fail = [report] {
+        const int error = errno;
+        [[maybe_unused]] const ssize_t n = ::write(report, &error, sizeof error);
+        ::_exit(127);
+    };
+    // A session of its own: the run's processes form one group that is ended together, and they
+    // take no signal meant for the service's terminal.
+    ::setsid();
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD})
+        ::sigaction(signal, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0)
+        fail();
+    if (*log) {
+        const int out = ::open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
+            fail();
+    }
+    if (::chdir(workingFolder) != 0)
+        fail();
+
+    // Nothing runs before the service has written down which process this is.
+    char byte = 0;
+    ssize_t n;
+    do {
+        n = ::read(go, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1)
+        ::_exit(0); // the service died first: this run never started
+    // The service's descriptors stay its own; the report pipe closes itself on exec.
+    if (report > 3)
+        ::close_range(3, unsigned(report - 1), 0);
+    ::close_range(unsigned(report + 1), ~0U, 0);
+    ::execve(program, argv, envp);
+    fail();
+    ::_exit(127);
+}
+
+} // namespace
+
+RunProcess *RunProcess::spawn(const SpawnRequest &request, const RecordStart &recordStart, QObject *parent)
+{
+    // Everything the child needs is made here: after fork it may not allocate.
+    QString program = request.application;
+    if (!program.contains(u'/')) {
+        program = QStandardPaths::findExecutable(program);
+        if (program.isEmpty())
+            throw PlatformError(errorText(ENOENT));
+    }
+    const QByteArray programPath = QFile::encodeName(program);
+    CStrings argv;
+    argv.bytes.push_back(QFile::encodeName(request.application));
+    for (const QString &a : splitWindowsCommandLine(request.parameters))
+        argv.bytes.push_back(a.toLocal8Bit());
+    CStrings envp;
+    for (char **e = environ; *e; ++e) {
+        const QByteArrayView entry(*e);
+        if (!entry.startsWith("QVPVR_PARAMETERS=") && !entry.startsWith("QVPVR_HOME="))
+            envp.bytes.push_back(QByteArray(*e));
+    }
+    envp.bytes.push_back("QVPVR_PARAMETERS=" + request.parameters.toLocal8Bit());
+    if (!request.home.isEmpty())
+        envp.bytes.push_back("QVPVR_HOME=" + QFile::encodeName(request.home));
+    const std::vector<char *> args = argv.pointers();
+    const std::vector<char *> env = envp.pointers();
+    const QByteArray log = QFile::encodeName(request.runLog);
+    const QByteArray workingFolder = QFile::encodeName(QDir::homePath());
+
+    int go[2];
+    int report[2];
+    if (::pipe2(go, O_CLOEXEC) != 0)
+        throw PlatformError(errorText(errno));
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(go[0]);
+        ::close(go[1]);
+        throw PlatformError(errorText(error));
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeRun(go[0], report[1], programPath.constData(), args.data(), env.data(), log.constData(),
+                  workingFolder.constData());
+    const int forkError = errno;
+    ::close(go[0]);
+    ::close(report[1]);
+    const auto closeRest = [&] {
+        ::close(go[1]);
+        ::close(report[0]);
+    };
+    if (pid < 0) {
+        closeRest();
+        throw PlatformError(errorText(forkError));
+    }
+    const auto abandon = [&](const QString &why) -> PlatformError {
+        closeRest(); // the child reads end of file and ends without starting anything
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return PlatformError(why);
+    };
+
+    const int pidfd = openPidfd(pid);
+    if (pidfd < 0)
+        throw abandon(QStringLiteral("it cannot be watched: %1").arg(errorText(errno)));
+    auto *process = new RunProcess(pid, pidfd, true, parent);
+    try {
+        recordStart(pid, process->identity());
+    } catch (...) {
+        delete process;
+        throw abandon(QStringLiteral("its start could not be recorded"));
+    }
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t sent = ::write(go[1], &byte, 1);
+    ::close(go[1]);
+    // The report pipe closes at a successful exec; otherwise it carries the reason.
+    int error = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == sizeof error) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        process->m_ended = true;
+        delete process;
+        throw PlatformError(errorText(error));
+    }
+    return process;
+}
+
+RunProcess *RunProcess::adopt(qint64 pid, const QString &identity, QObject *parent)
+{
+    if (pid <= 1 || identity.isEmpty())
+        return nullptr;
+    const int pidfd = openPidfd(pid);
+    if (pidfd < 0)
+        return nullptr;
+    // Checked after the pidfd is open: from here on the id cannot pass to another process.
+    if (identityOf(pid) != identity) {
+        ::close(pidfd);
+        return nullptr;
+    }
+    return new RunProcess(pid, pidfd, false, parent);
+}
+
+void RunProcess::signalGroup(int signal) const
+{
+    if (m_pid > 1)
+        ::kill(pid_t(-m_pid), signal);
+}
+
+bool RunProcess::waitEnded(int msecs)
+{
+    if (m_ended)
+        return true;
+    pollfd p{m_pidfd, POLLIN, 0};
+    const int n = ::poll(&p, 1, msecs);
+    return n > 0;
+}
+
+void RunProcess::onReadable()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_notifier->setEnabled(false);
+    std::optional<int> exitCode;
+    if (m_isChild) {
+        int status = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(pid_t(m_pid), &status, 0);
+        } while (r < 0 && errno == EINTR);
+        if (r == pid_t(m_pid))
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    Q_EMIT ended(exitCode);
+}
+
+} // namespace qvpvr

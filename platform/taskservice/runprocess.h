@@ -1,0 +1,65 @@
+#pragma once
+// The process of one run: started in a session of its own (so that a recorder started through a
+// wrapper script is ended whole), watched through a pidfd so that a service started again can
+// watch a run its predecessor started, and told apart from a later process that got the same id.
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace qvpvr {
+
+struct SpawnRequest
+{
+    QString application;
+    QString parameters; // the whole parameter line, split into arguments as Windows does
+    QString runLog;     // the run's output is appended here
+    QString home;       // the data folder, exported as QVPVR_HOME
+};
+
+class RunProcess : public QObject
+{
+    Q_OBJECT
+public:
+    ~RunProcess() override;
+
+    // Starts the application. The process exists, but runs nothing yet, while recordStart is
+    // called with its id and identity: once that returns, the application is started. A service
+    // that dies before recordStart returns leaves nothing running. Throws PlatformError with the
+    // reason when the application cannot be started.
+    using RecordStart = std::function<void(qint64 pid, const QString &identity)>;
+    static RunProcess *spawn(const SpawnRequest &request, const RecordStart &recordStart, QObject *parent = nullptr);
+    // Watches a run started earlier, by another service process; nullptr when that process is
+    // gone, or when the id now belongs to another process.
+    static RunProcess *adopt(qint64 pid, const QString &identity, QObject *parent = nullptr);
+
+    qint64 pid() const { return m_pid; }
+    // "<boot id>:<start time in clock ticks>", or empty when /proc does not tell.
+    QString identity() const { return m_identity; }
+    static QString identityOf(qint64 pid);
+
+    // Signals every process of the run's session (the run's own group).
+    void signalGroup(int signal) const;
+    // Waits up to msecs for the process to end, without the event loop. True when it ended.
+    bool waitEnded(int msecs);
+
+Q_SIGNALS:
+    // exitCode: the exit code, -1 when a signal ended it, nothing when it is not known (a run
+    // that an earlier service started).
+    void ended(std::optional<int> exitCode);
+
+private:
+    RunProcess(qint64 pid, int pidfd, bool isChild, QObject *parent);
+    void onReadable();
+
+    qint64 m_pid = 0;
+    int m_pidfd = -1;
+    bool m_isChild = false;
+    bool m_ended = false;
+    QString m_identity;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+} // namespace qvpvr
