@@ -51,7 +51,7 @@ bool qvpvrsched::load()
     if (!m_log.create(m_services.dataFile(QStringLiteral("qvpvrserr.log"))))
         return false;
     writeLog(QStringLiteral("DU ZUR Ozureruza error log"));
-    writeLog(QStringLiteral("created: ") + generalDateTime(m_services.clock->now()));
+    writeLog(QStringLiteral("created: ") + qvpvr::generalDateTime(m_services.clock->now()));
 
     Timer1->setInterval(1000);
     Timer1->start();
@@ -98,15 +98,15 @@ void qvpvrsched::writeLog(const QString &line)
 QString qvpvrsched::IniRW(const QString &verb, const QString &section, const QString &key,
                           const QString &value) const
 {
-    return ::IniRW(m_services.settingsFile(), verb, section, key, value);
+    return qvpvr::IniRW(m_services.settingsFile(), verb, section, key, value);
 }
 
 QString qvpvrsched::AppPath() const
 {
-    return ::AppPath(m_services.programFolder);
+    return qvpvr::AppPath(m_services.programFolder);
 }
 
-SettingsReader qvpvrsched::settingsReader() const
+qvpvr::SettingsReader qvpvrsched::settingsReader() const
 {
     return [this](const QString &section, const QString &key) {
         return IniRW(QStringLiteral("read"), section, key, QString());
@@ -115,19 +115,19 @@ SettingsReader qvpvrsched::settingsReader() const
 
 void qvpvrsched::GetOptions()
 {
-    m_options = ::GetOptions(OptionsWindow::MainWindow, settingsReader());
+    m_options = qvpvr::GetOptions(qvpvr::OptionsOf::MainWindow, settingsReader());
 }
 
 void qvpvrsched::GetPaths()
 {
-    PathsEnvironment env;
+    qvpvr::PathsEnvironment env;
     env.readSetting = settingsReader();
     env.registry = m_services.registry.get();
     env.appPath = AppPath();
-    env.libraryFallback = defaultLibraryFolder();
+    env.libraryFallback = qvpvr::defaultLibraryFolder();
     env.log = [this](const QString &line) { writeLog(line); };
     env.prompter = m_services.prompter.get();
-    ::GetPaths(PathsWindow::MainWindow, m_paths, env);
+    qvpvr::GetPaths(qvpvr::PathsOf::MainWindow, m_paths, env);
 }
 
 void qvpvrsched::Timer1_Timer()

@@ -30,8 +30,8 @@ public:
     QString AppPath() const;
     void writeLog(const QString &line);
 
-    const Options &options() const { return m_options; }
-    const PathFields &paths() const { return m_paths; }
+    const qvpvr::Options &options() const { return m_options; }
+    const qvpvr::PathFields &paths() const { return m_paths; }
     int AltMenu() const { return m_options.AltMenu; }
 
     // Set by every paint of the main window; the tray menu waits for it.
@@ -51,12 +51,12 @@ private:
     void FreeDiskSpace();
     void InitListViewMenus();
     void StartTaskService();
-    SettingsReader settingsReader() const;
+    qvpvr::SettingsReader settingsReader() const;
 
     const qvpvr::Services &m_services;
-    DiagnosticLog m_log;
-    Options m_options;
-    PathFields m_paths;
+    qvpvr::DiagnosticLog m_log;
+    qvpvr::Options m_options;
+    qvpvr::PathFields m_paths;
     bool m_painted = false;
 
     QTimer *Timer1;

@@ -44,7 +44,7 @@ void TestQvpvrsched::normalStartLog()
     const QStringList lines = logLines(t);
     const QStringList expected = {
         "DU ZUR Ozureruza error log",
-        "created: " + generalDateTime(t.clock->current),
+        "created: " + qvpvr::generalDateTime(t.clock->current),
         "inittimezone: load completed",
         "trayicon: load completed",
         "creating shell script object",
@@ -94,7 +94,7 @@ void TestQvpvrsched::secondStartOverwritesTheLog()
     QVERIFY(second.load());
     const QStringList lines = logLines(t);
     QCOMPARE(lines.at(0), QStringLiteral("DU ZUR Ozureruza error log"));
-    QCOMPARE(lines.at(1), "created: " + generalDateTime(t.clock->current));
+    QCOMPARE(lines.at(1), "created: " + qvpvr::generalDateTime(t.clock->current));
     QVERIFY(!lines.contains(QStringLiteral("from the first run")));
     QCOMPARE(lines.count(QStringLiteral("DU ZUR Ozureruza error log")), 1);
 }

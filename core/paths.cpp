@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace qvpvr {
+
 namespace {
 const QString kOptions = QStringLiteral("Options");
 const QString kNoData = QStringLiteral("no data");
 
 // A registry read that fails leaves its target as it was.
-void readInto(QString &target, const qvpvr::Registry *registry, const QString &path)
+void readInto(QString &target, const Registry *registry, const QString &path)
 {
     if (!registry)
         return;
@@ -34,15 +36,14 @@ QString defaultLibraryFolder()
     return QDir::homePath();
 }
 
-void GetPaths(PathsWindow window, PathFields &f, const PathsEnvironment &env)
+void GetPaths(const PathsRequest &request, PathFields &f, const PathsEnvironment &env)
 {
-    const bool mainWindow = window == PathsWindow::MainWindow;
     auto log = [&](const QString &line) {
-        if (mainWindow && env.log)
+        if (env.log)
             env.log(line);
     };
 
-    if (mainWindow) {
+    if (request.library) {
         log(QStringLiteral("creating shell script object"));
         log(QStringLiteral("shell script object has completed"));
 
@@ -67,13 +68,15 @@ void GetPaths(PathsWindow window, PathFields &f, const PathsEnvironment &env)
         return;
     readInto(f.TvAppPath, env.registry, RegistryValues::TvAppPath);
     f.AppFile = QStringLiteral("wintv2k.exe");
-    if (mainWindow && f.TvAppPath.isEmpty()) {
+    if (request.tvAppFallback && f.TvAppPath.isEmpty()) {
         if (env.prompter)
             env.prompter->message(QStringLiteral("There was an error getting the WinTV path\n"
                                                  "If you are not using WinTV, Enter your TV-Viewer/Recorder\n"
                                                  "in the Options Screen"),
-                                  qvpvr::MsgStyle::Critical);
+                                  MsgStyle::Critical);
         log(QStringLiteral("there was an error getting wintv path"));
         f.TvAppPath = defaultTvAppFolder();
     }
 }
+
+} // namespace qvpvr

@@ -7,11 +7,24 @@
 #include <functional>
 
 namespace qvpvr {
+
 class Prompter;
 class Registry;
-}
 
-enum class PathsWindow { MainWindow, Dialog };
+// What a window's GetPaths looks up beyond the scheduler and TV application folders.
+struct PathsRequest
+{
+    // Look up the library folder, and start the scheduler folder at the program folder (the main
+    // window).
+    bool library = false;
+    // Without a TV application folder: warn, log and fall back to /usr/bin/ (the main window).
+    bool tvAppFallback = false;
+};
+
+namespace PathsOf {
+inline constexpr PathsRequest MainWindow{.library = true, .tvAppFallback = true};
+inline constexpr PathsRequest Dialog{};
+} // namespace PathsOf
 
 struct PathFields
 {
@@ -25,11 +38,11 @@ struct PathFields
 struct PathsEnvironment
 {
     std::function<QString(const QString &section, const QString &key)> readSetting; // IniRW "read"
-    const qvpvr::Registry *registry = nullptr;
+    const Registry *registry = nullptr;
     QString appPath;                            // AppPath(): the program folder with one trailing '/'
     QString libraryFallback;                    // used when no library folder is configured
     std::function<void(const QString &)> log;   // main window only
-    qvpvr::Prompter *prompter = nullptr;        // main window only
+    Prompter *prompter = nullptr;        // main window only
 };
 
 namespace RegistryValues {
@@ -48,4 +61,6 @@ QString AppPath(const QString &programFolder);
 // The user's videos folder when it exists, else the home folder.
 QString defaultLibraryFolder();
 
-void GetPaths(PathsWindow window, PathFields &fields, const PathsEnvironment &env);
+void GetPaths(const PathsRequest &request, PathFields &fields, const PathsEnvironment &env);
+
+} // namespace qvpvr

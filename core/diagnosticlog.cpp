@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+namespace qvpvr {
+
 bool DiagnosticLog::create(const QString &fileName)
 {
     if (m_file.isOpen())
@@ -27,3 +29,5 @@ QString generalDateTime(const QDateTime &value)
         return date;
     return date + u' ' + locale.toString(value.time(), QLocale::ShortFormat);
 }
+
+} // namespace qvpvr

@@ -1,12 +1,24 @@
 #pragma once
 // The user's options from the section "Options" of qvsched.ini, as each window loads them.
-// One loader serves the main window, the schedule creator and the schedule editor; what differs
-// between them is the window kind.
+// One loader serves the main window, the schedule creator and the schedule editor; each window
+// says which options it reads.
 #include <QString>
 #include <array>
 #include <functional>
 
-enum class OptionsWindow { MainWindow, ScheduleCreator, ScheduleEditor };
+namespace qvpvr {
+
+// Which options a window reads beyond the launcher switches.
+struct OptionsRequest
+{
+    // Read "cmdwintv"; keep the switches of slots 5 to 7 only when it is 1 (the schedule dialogs).
+    bool cmdWinTV = false;
+    bool altMenu = false;        // "altmenu"
+    bool wintvOff = false;       // "wintvoff"
+    bool wintvMute = false;      // "wintvmute"
+    bool conflictBypass = false; // "conflictbypass"
+    bool pickers = false;        // "24hrpickers"
+};
 
 struct Options
 {
@@ -22,6 +34,14 @@ struct Options
     QString pickerFormat() const;
 };
 
+// What each window reads.
+namespace OptionsOf {
+inline constexpr OptionsRequest MainWindow{.altMenu = true};
+inline constexpr OptionsRequest ScheduleCreator{
+    .cmdWinTV = true, .wintvOff = true, .wintvMute = true, .conflictBypass = true, .pickers = true};
+inline constexpr OptionsRequest ScheduleEditor{.cmdWinTV = true, .wintvMute = true, .pickers = true};
+} // namespace OptionsOf
+
 // The default switch of each slot.
 const std::array<QString, 9> &defaultSlots();
 
@@ -31,4 +51,6 @@ double leadingNumber(const QString &text);
 // A settings read: (section, key) -> value, with "no data" for what is missing.
 using SettingsReader = std::function<QString(const QString &section, const QString &key)>;
 
-Options GetOptions(OptionsWindow window, const SettingsReader &read);
+Options GetOptions(const OptionsRequest &request, const SettingsReader &read);
+
+} // namespace qvpvr

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 using namespace qvpvr;
-Q_DECLARE_METATYPE(PathsWindow)
+Q_DECLARE_METATYPE(PathsRequest)
 
 class TestPaths : public QObject
 {
@@ -23,7 +23,7 @@ private Q_SLOTS:
 
 void TestPaths::getPaths_data()
 {
-    QTest::addColumn<PathsWindow>("window");
+    QTest::addColumn<PathsRequest>("window");
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QByteArray>("registry");
     // LibPath, SchedulerPath, TvAppPath, AppFile ("$lib" = the library fallback, "$app" = AppPath)
@@ -38,37 +38,37 @@ void TestPaths::getPaths_data()
     const QStringList header = {"creating shell script object", "shell script object has completed"};
 
     QTest::newRow("main: nothing anywhere")
-        << PathsWindow::MainWindow << QByteArray() << QByteArray()
+        << PathsOf::MainWindow << QByteArray() << QByteArray()
         << QStringList{"$lib", "$app", "/usr/bin/", "wintv2k.exe"} << 1
         << header + QStringList{"library path not found and set to $lib", "there was an error getting wintv path"};
     QTest::newRow("main: registry only")
-        << PathsWindow::MainWindow << QByteArray() << fullRegistry
+        << PathsOf::MainWindow << QByteArray() << fullRegistry
         << QStringList{"/srv/rec", "/opt/hcw/", "/opt/wintv/", "wintv2k.exe"} << 0 << header;
     QTest::newRow("main: options win over registry, appfile set skips the TV folder")
-        << PathsWindow::MainWindow << QByteArray("[Options]\nlibpath=/srv/mine\nappfile=/usr/bin/mpv\n") << fullRegistry
+        << PathsOf::MainWindow << QByteArray("[Options]\nlibpath=/srv/mine\nappfile=/usr/bin/mpv\n") << fullRegistry
         << QStringList{"/srv/mine", "/opt/hcw/", "", "/usr/bin/mpv"} << 0 << header;
     QTest::newRow("main: empty libpath reads as Error")
-        << PathsWindow::MainWindow << QByteArray("[Options]\nlibpath=\nappfile=mpv\n") << QByteArray()
+        << PathsOf::MainWindow << QByteArray("[Options]\nlibpath=\nappfile=mpv\n") << QByteArray()
         << QStringList{"Error", "$app", "", "mpv"} << 0 << header;
     QTest::newRow("main: empty registry value falls back")
-        << PathsWindow::MainWindow << QByteArray("[Options]\nappfile=mpv\n")
+        << PathsOf::MainWindow << QByteArray("[Options]\nappfile=mpv\n")
         << QByteArray("[HKLM\\Software\\Hauppauge\\WinTV32\\CODECS\\StreamDvcrSolo]\nStreamDvcrSoloRecordFilePath=\n")
         << QStringList{"$lib", "$app", "", "mpv"} << 0
         << header + QStringList{"library path not found and set to $lib"};
     QTest::newRow("dialog: nothing anywhere")
-        << PathsWindow::Dialog << QByteArray() << QByteArray()
+        << PathsOf::Dialog << QByteArray() << QByteArray()
         << QStringList{"", "", "", "wintv2k.exe"} << 0 << QStringList();
     QTest::newRow("dialog: registry only")
-        << PathsWindow::Dialog << QByteArray() << fullRegistry
+        << PathsOf::Dialog << QByteArray() << fullRegistry
         << QStringList{"", "/opt/hcw/", "/opt/wintv/", "wintv2k.exe"} << 0 << QStringList();
     QTest::newRow("dialog: appfile set")
-        << PathsWindow::Dialog << QByteArray("[Options]\nappfile=vlc\n") << fullRegistry
+        << PathsOf::Dialog << QByteArray("[Options]\nappfile=vlc\n") << fullRegistry
         << QStringList{"", "/opt/hcw/", "", "vlc"} << 0 << QStringList();
 }
 
 void TestPaths::getPaths()
 {
-    QFETCH(PathsWindow, window);
+    QFETCH(PathsRequest, window);
     QFETCH(QByteArray, ini);
     QFETCH(QByteArray, registry);
     QFETCH(QStringList, expected);
@@ -95,7 +95,7 @@ void TestPaths::getPaths()
     env.prompter = t.prompter.get();
 
     PathFields fields;
-    ::GetPaths(window, fields, env);
+    GetPaths(window, fields, env);
 
     for (QString &e : expected)
         e.replace(QLatin1String("$lib"), libFallback).replace(QLatin1String("$app"), appPath);
@@ -142,11 +142,11 @@ void TestPaths::libPathThatIsNoFolder()
     env.readSetting = [&](const QString &, const QString &key) {
         return key == QLatin1String("libpath") ? libpath : QStringLiteral("mpv");
     };
-    ::GetPaths(PathsWindow::MainWindow, fields, env);
+    GetPaths(PathsOf::MainWindow, fields, env);
     QCOMPARE(fields.libraryFolder, real);
 
     libpath = t.path(QStringLiteral("missing"));
-    ::GetPaths(PathsWindow::MainWindow, fields, env);
+    GetPaths(PathsOf::MainWindow, fields, env);
     QCOMPARE(fields.LibPath, libpath);
     QCOMPARE(fields.libraryFolder, real);
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+namespace qvpvr {
+
 class DiagnosticLog
 {
 public:
@@ -20,3 +22,5 @@ private:
 
 // The system's general date-and-time text: short date and time, the time left out at midnight.
 QString generalDateTime(const QDateTime &value);
+
+} // namespace qvpvr

@@ -6,15 +6,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace qvpvr;
+
 using Slots = QStringList;
-Q_DECLARE_METATYPE(OptionsWindow)
+Q_DECLARE_METATYPE(OptionsRequest)
 
 class TestOptions : public QObject
 {
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    Options load(OptionsWindow window, const QByteArray &ini)
+    Options load(OptionsRequest window, const QByteArray &ini)
     {
         const QString name = m_dir.filePath(QStringLiteral("qvsched.ini"));
         QFile::remove(name);
@@ -40,14 +42,14 @@ private Q_SLOTS:
 
 void TestOptions::optionSlots_data()
 {
-    QTest::addColumn<OptionsWindow>("window");
+    QTest::addColumn<OptionsRequest>("window");
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<Slots>("expected");
 
     const Slots defaults = {"-ntod", "-nss", "-qdef", "", "", "-c", "-startr:", "-limit:"};
-    const auto main = OptionsWindow::MainWindow;
-    const auto creator = OptionsWindow::ScheduleCreator;
-    const auto editor = OptionsWindow::ScheduleEditor;
+    const auto main = OptionsOf::MainWindow;
+    const auto creator = OptionsOf::ScheduleCreator;
+    const auto editor = OptionsOf::ScheduleEditor;
 
     QTest::newRow("main: no file") << main << QByteArray() << defaults;
     QTest::newRow("creator: no file") << creator << QByteArray() << defaults;
@@ -82,7 +84,7 @@ void TestOptions::optionSlots_data()
 
 void TestOptions::optionSlots()
 {
-    QFETCH(OptionsWindow, window);
+    QFETCH(OptionsRequest, window);
     QFETCH(QByteArray, ini);
     QFETCH(Slots, expected);
     const Options o = load(window, ini);
@@ -92,28 +94,28 @@ void TestOptions::optionSlots()
 
 void TestOptions::flags_data()
 {
-    QTest::addColumn<OptionsWindow>("window");
+    QTest::addColumn<OptionsRequest>("window");
     QTest::addColumn<QByteArray>("ini");
     // AltMenu, CmdWinTV, wintvoff, wintvmute, ConflictBypass, TwentyFourHourPickers
     QTest::addColumn<QList<int>>("expected");
     QTest::addColumn<QString>("pickerFormat");
 
     const QByteArray all = "[options]\naltmenu=1\ncmdwintv=1\nwintvoff=1\nwintvmute=1\nconflictbypass=5\n24hrpickers=1\n";
-    QTest::newRow("main: none") << OptionsWindow::MainWindow << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
-    QTest::newRow("creator: none") << OptionsWindow::ScheduleCreator << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
-    QTest::newRow("main: all") << OptionsWindow::MainWindow << all << QList<int>{1, 0, 0, 0, 0, 0} << "hh:mm AP";
-    QTest::newRow("creator: all") << OptionsWindow::ScheduleCreator << all << QList<int>{0, 1, 1, 1, 5, 1} << "HH:mm";
-    QTest::newRow("editor: all") << OptionsWindow::ScheduleEditor << all << QList<int>{0, 1, 0, 1, 0, 1} << "HH:mm";
-    QTest::newRow("main: altmenu 2 is not 1") << OptionsWindow::MainWindow << QByteArray("[Options]\naltmenu=2\n")
+    QTest::newRow("main: none") << OptionsOf::MainWindow << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
+    QTest::newRow("creator: none") << OptionsOf::ScheduleCreator << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
+    QTest::newRow("main: all") << OptionsOf::MainWindow << all << QList<int>{1, 0, 0, 0, 0, 0} << "hh:mm AP";
+    QTest::newRow("creator: all") << OptionsOf::ScheduleCreator << all << QList<int>{0, 1, 1, 1, 5, 1} << "HH:mm";
+    QTest::newRow("editor: all") << OptionsOf::ScheduleEditor << all << QList<int>{0, 1, 0, 1, 0, 1} << "HH:mm";
+    QTest::newRow("main: altmenu 2 is not 1") << OptionsOf::MainWindow << QByteArray("[Options]\naltmenu=2\n")
                                               << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
-    QTest::newRow("creator: words count as 0") << OptionsWindow::ScheduleCreator
+    QTest::newRow("creator: words count as 0") << OptionsOf::ScheduleCreator
                                                << QByteArray("[Options]\nwintvoff=yes\n24hrpickers=\n")
                                                << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
 }
 
 void TestOptions::flags()
 {
-    QFETCH(OptionsWindow, window);
+    QFETCH(OptionsRequest, window);
     QFETCH(QByteArray, ini);
     QFETCH(QList<int>, expected);
     QFETCH(QString, pickerFormat);
@@ -146,3 +148,4 @@ void TestOptions::leadingNumber()
 
 QTEST_GUILESS_MAIN(TestOptions)
 #include "tst_options.moc"
+

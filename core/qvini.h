@@ -4,6 +4,8 @@
 // and IniRW is the one read/write call every window makes, opening the file afresh each time.
 #include <QString>
 
+namespace qvpvr {
+
 class QVini
 {
 public:
@@ -28,3 +30,5 @@ private:
 // any other verb does nothing and returns "".
 QString IniRW(const QString &iniFile, const QString &verb, const QString &section, const QString &key,
               const QString &value);
+
+} // namespace qvpvr

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace qvpvr;
+
 class TestQVini : public QObject
 {
     Q_OBJECT
@@ -181,3 +183,4 @@ void TestQVini::iniRWVerbs()
 
 QTEST_GUILESS_MAIN(TestQVini)
 #include "tst_qvini.moc"
+

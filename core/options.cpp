@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace qvpvr {
+
 namespace {
 const QString kOptions = QStringLiteral("Options");
 const QString kNoData = QStringLiteral("no data");
@@ -75,11 +77,10 @@ QString Options::pickerFormat() const
     return TwentyFourHourPickers != 0 ? QStringLiteral("HH:mm") : QStringLiteral("hh:mm AP");
 }
 
-Options GetOptions(OptionsWindow window, const SettingsReader &read)
+Options GetOptions(const OptionsRequest &request, const SettingsReader &read)
 {
     Options o;
-    const bool mainWindow = window == OptionsWindow::MainWindow;
-    if (!mainWindow)
+    if (request.cmdWinTV)
         o.CmdWinTV = toInt32(leadingNumber(read(kOptions, QStringLiteral("cmdwintv"))));
 
     for (int i = 0; i <= 7; ++i) {
@@ -88,7 +89,7 @@ Options GetOptions(OptionsWindow window, const SettingsReader &read)
             value = value.mid(1, value.size() - 2);
         if (value == kNoData)
             value.clear();
-        const bool keep = mainWindow ? !value.isEmpty() : !value.isEmpty() && (o.CmdWinTV == 1 || i < 5);
+        const bool keep = !value.isEmpty() && (!request.cmdWinTV || o.CmdWinTV == 1 || i < 5);
         if (!keep)
             value = defaultSlots()[i];
         if (value == QLatin1String("N/A"))
@@ -96,15 +97,17 @@ Options GetOptions(OptionsWindow window, const SettingsReader &read)
         o.slots[i] = value;
     }
 
-    if (mainWindow) {
+    if (request.altMenu)
         o.AltMenu = numberOf(read, QStringLiteral("altmenu")) == 1 ? 1 : 0;
-        return o;
-    }
-    if (window == OptionsWindow::ScheduleCreator)
+    if (request.wintvOff)
         o.wintvoff = numberOf(read, QStringLiteral("wintvoff"));
-    o.wintvmute = numberOf(read, QStringLiteral("wintvmute"));
-    if (window == OptionsWindow::ScheduleCreator)
+    if (request.wintvMute)
+        o.wintvmute = numberOf(read, QStringLiteral("wintvmute"));
+    if (request.conflictBypass)
         o.ConflictBypass = numberOf(read, QStringLiteral("conflictbypass"));
-    o.TwentyFourHourPickers = numberOf(read, QStringLiteral("24hrpickers"));
+    if (request.pickers)
+        o.TwentyFourHourPickers = numberOf(read, QStringLiteral("24hrpickers"));
     return o;
 }
+
+} // namespace qvpvr

@@ -2,6 +2,8 @@
 
 #include "inifile.h"
 
+namespace qvpvr {
+
 QString QVini::GetValue(const QString &key, const QString &defaultValue) const
 {
     const auto stored = qvpvr::ini::readValue(m_fileName, m_applicationKey, key);
@@ -47,3 +49,5 @@ QString IniRW(const QString &iniFile, const QString &verb, const QString &sectio
         ini.SetValue(key, value); // a failed write is not reported to the caller
     return QString();
 }
+
+} // namespace qvpvr
