@@ -7,7 +7,7 @@ namespace qvpvr {
 QString QVini::GetValue(const QString &key, const QString &defaultValue) const
 {
     const auto stored = qvpvr::ini::readValue(m_fileName, m_applicationKey, key);
-    QString value = stored ? QString::fromLatin1(*stored) : defaultValue;
+    QString value = stored.value_or(defaultValue);
     value.truncate(MaxValueLength);
     if (value.isEmpty())
         return QStringLiteral("Error");

@@ -60,9 +60,11 @@ std::optional<QByteArray> sectionOf(const QByteArray &content)
     return trimmed(close < 0 ? t.mid(1) : t.mid(1, close - 1));
 }
 
+// Names are compared as they are written: UTF-8, so a name with an accent found on a read is the
+// one a write replaces.
 bool sameName(const QByteArray &a, const QString &b)
 {
-    return QString::fromLatin1(a).compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(a).compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 struct Located
@@ -120,7 +122,7 @@ bool nameFits(const QString &name, bool isSection)
 
 } // namespace
 
-std::optional<QByteArray> readValue(const QString &fileName, const QString &section, const QString &key)
+std::optional<QString> readValue(const QString &fileName, const QString &section, const QString &key)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -132,7 +134,7 @@ std::optional<QByteArray> readValue(const QString &fileName, const QString &sect
     QByteArray value = found.value;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
-    return value;
+    return QString::fromUtf8(value);
 }
 
 bool writeValue(const QString &fileName, const QString &section, const QString &key, const QString &value)

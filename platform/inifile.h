@@ -1,16 +1,16 @@
 #pragma once
 // The profile-string INI functions: section and key names match without regard to case, a value is
 // read trimmed (and without one pair of surrounding quotes), a write creates what is missing and
-// leaves every other line of the file byte for byte as it was. Files are 8-bit text; a write goes
-// to a temporary file that then replaces the old one, so the file is never half written.
-#include <QByteArray>
+// leaves every other line of the file byte for byte as it was. Files are UTF-8 text, names and values
+// alike; a write goes to a temporary file that then replaces the old one, so the file is never half
+// written.
 #include <QString>
 #include <optional>
 
 namespace qvpvr::ini {
 
 // The value of key in section, or nothing when the file, the section or the key is missing.
-std::optional<QByteArray> readValue(const QString &fileName, const QString &section, const QString &key);
+std::optional<QString> readValue(const QString &fileName, const QString &section, const QString &key);
 
 // Writes key=value into section, creating the file, the section or the key as needed.
 // Refuses (returns false) a value holding CR, LF or NUL, and names that cannot stand in an INI

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void refusedWritesLeaveTheFileAlone_data();
     void refusedWritesLeaveTheFileAlone();
     void writeThenReadElsewhere();
+    void accentedKeyRoundTrips();
     void iniRWVerbs();
 };
 
@@ -65,6 +66,12 @@ void TestQVini::read_data()
     QTest::newRow("only unprintable is empty, not Error") << QByteArray("[Options]\nk=\xe9\n") << "Options" << "k" << "";
     QTest::newRow("120 characters cut to 99") << QByteArray("[Options]\nk=" + QByteArray(120, 'x') + "\n") << "Options" << "k" << QString(99, u'x');
     QTest::newRow("cut before unprintables go") << QByteArray("[Options]\nk=" + QByteArray(98, 'x') + "\xe9yz\n") << "Options" << "k" << QString(98, u'x');
+    QTest::newRow("utf-8 letter is one character for the cut")
+        << QByteArray("[Options]\nk=" + QByteArray(97, 'x') + "\xc3\xa9yz\n") << "Options" << "k" << QString(97, u'x') + u'y';
+    QTest::newRow("accented key") << QByteArray("[Station/Channels]\nT\xc3\xa9l\xc3\xa9 1=5\n") << "Station/Channels" << "T\u00e9l\u00e9 1" << "5";
+    QTest::newRow("accented key in other case") << QByteArray("[Station/Channels]\nT\xc3\xa9l\xc3\xa9 1=5\n") << "Station/Channels" << "T\u00c9L\u00c9 1" << "5";
+    QTest::newRow("accented section") << QByteArray("[Cha\xc3\xaenes]\nk=5\n") << "CHA\u00ceNES" << "k" << "5";
+    QTest::newRow("latin-1 key is not the utf-8 key") << QByteArray("[Station/Channels]\nT\xe9l\xe9 1=5\n") << "Station/Channels" << "T\u00e9l\u00e9 1" << "no data";
     QTest::newRow("CR LF endings") << QByteArray("[Options]\r\nappfile=mpv\r\n") << "Options" << "appfile" << "mpv";
     QTest::newRow("no final newline") << QByteArray("[Options]\nappfile=mpv") << "Options" << "appfile" << "mpv";
     QTest::newRow("garbage lines around") << QByteArray("garbage\n=\n[Options\x01]\n[Options]\nnoequals\n;comment=1\nappfile=mpv\n")
@@ -170,6 +177,16 @@ void TestQVini::writeThenReadElsewhere()
     IniRW(name, QStringLiteral("write"), QStringLiteral("Options"), QStringLiteral("exttuner"), QStringLiteral("21"));
     QCOMPARE(IniRW(name, QStringLiteral("read"), QStringLiteral("OPTIONS"), QStringLiteral("exttuner"), QString()),
              QStringLiteral("21"));
+}
+
+void TestQVini::accentedKeyRoundTrips()
+{
+    const QString name = file("[Station/Channels]\nBBC=1\n");
+    const QString channel = QStringLiteral("T\u00e9l\u00e9 1");
+    IniRW(name, QStringLiteral("write"), QStringLiteral("Station/Channels"), channel, QStringLiteral("4"));
+    IniRW(name, QStringLiteral("write"), QStringLiteral("station/channels"), QStringLiteral("T\u00c9L\u00c9 1"), QStringLiteral("5"));
+    QCOMPARE(bytes(name), QByteArray("[Station/Channels]\nBBC=1\nT\xc3\x89L\xc3\x89 1=5\n"));
+    QCOMPARE(IniRW(name, QStringLiteral("read"), QStringLiteral("Station/Channels"), channel, QString()), QStringLiteral("5"));
 }
 
 void TestQVini::iniRWVerbs()
