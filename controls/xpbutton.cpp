@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QTimer>
+#include <QtMath>
 
 #include <cmath>
 
@@ -29,6 +30,13 @@ const QColor FocusRingColors[6] = {{140, 174, 231}, {107, 130, 239}, {206, 231, 
 constexpr int OverTimerInterval = 5; // ms
 constexpr int SpaceKey = 32;
 constexpr int CaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+
+// The device pixels a face of this size takes at this pixel ratio; a fractional ratio rounds up so
+// that the face covers the whole button.
+QSize facePixels(const QSize &size, qreal ratio)
+{
+    return QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio));
+}
 
 xpButton::PointerProbe &pointerProbe()
 {
@@ -435,6 +443,12 @@ QRegion xpButton::MakeRegion() const
 
 // ---- painting ----
 
+bool xpButton::faceFits() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return m_painted && m_face.devicePixelRatio() == ratio && m_face.size() == facePixels(size(), ratio);
+}
+
 void xpButton::DrawButton(int state, bool force)
 {
     if (!force && m_painted && m_caption == m_lastCaption && state == m_lastState)
@@ -443,8 +457,16 @@ void xpButton::DrawButton(int state, bool force)
         return;
     m_lastState = state;
     m_lastCaption = m_caption;
-    if (m_face.size() != QSize(m_width, m_height))
-        m_face = QPixmap(m_width, m_height);
+    // Painted at the screen's pixel ratio, so captions stay sharp on a scaled desktop; the look
+    // itself is drawn in the button's own pixels and the painter scales it.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = facePixels(QSize(m_width, m_height), ratio);
+    if (m_face.size() != pixels || m_face.devicePixelRatio() != ratio) {
+        m_face = QPixmap(pixels);
+        m_face.setDevicePixelRatio(ratio);
+    }
+    // A fractional ratio leaves the last device column and row half covered by the look.
+    m_face.fill(FaceColor);
     QPainter p(&m_face);
     // A painter on a pixmap starts with the application font, not this button's.
     p.setFont(font());
@@ -542,8 +564,9 @@ void xpButton::paintFace(QPainter &p, int state)
 
 void xpButton::paintEvent(QPaintEvent *)
 {
-    // A render before the first resize (grab() of a widget never shown) still gets its look.
-    if (!m_painted || m_face.size() != size()) {
+    // A render before the first resize (grab() of a widget never shown) still gets its look, and
+    // a button whose window went to a screen of another pixel ratio is painted afresh for it.
+    if (!faceFits()) {
         m_width = width();
         m_height = height();
         CalcCaptionRect();

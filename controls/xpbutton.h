@@ -81,6 +81,8 @@ public:
     QString plainCaption() const;
     QRect captionRect() const { return m_captionRect; }
     bool isHovered() const { return m_hover; }
+    // The look last painted, in device pixels at the pixel ratio of the button's screen.
+    const QPixmap &face() const { return m_face; }
 
     // The click of a screen reader or automation: the same as a click of the left mouse button.
     void accessiblePress();
@@ -133,6 +135,7 @@ private:
     void CalcCaptionRect();
     static QRect captionRectFor(const QFont &font, const QSize &size, const QString &caption);
     QRegion MakeRegion() const;
+    bool faceFits() const;
     void OverTimer_Timer();
     void platformClick();
     void mouseDown(int button, int shift, float x, float y);
@@ -159,7 +162,7 @@ private:
     bool m_painted = false;       // whether m_face holds a look yet
     bool m_hover = false;
     bool m_secondClick = false;   // the release that ends a double click raises no Click
-    QPixmap m_face;               // what was painted last, shown as is by paintEvent
+    QPixmap m_face;               // what was painted last, shown as is by paintEvent; device pixels
     QChar m_accessKey;
     QShortcut *m_accessShortcut = nullptr;
     QShortcut *m_defaultShortcut = nullptr;
