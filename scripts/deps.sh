@@ -2,10 +2,11 @@
 # Installs what building, running and testing the program needs, from Debian 12's packages.
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make
+  # Qt Core, Gui, Widgets, Test and DBus; Qt6Gui's CMake package requires OpenGL's headers.
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libbenchmark-dev
-  xvfb xauth fonts-dejavu-core tzdata
+  # The tests: unshare and mount (a full disk), the pinned font, time zones other than UTC.
+  util-linux mount fonts-dejavu-core tzdata
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 missing=()
