@@ -12,7 +12,8 @@
 bool qvpvrsched::FormPainted = false;
 
 qvpvrsched::qvpvrsched(const qvpvr::Services &services, QWidget *parent)
-    : QWidget(parent), m_services(services)
+    : QWidget(parent), m_services(services),
+      m_guard(services.prompter, [this](const QString &line) { writeLog(line); })
 {
     setObjectName(QStringLiteral("qvpvrsched"));
     setWindowTitle(qvpvr::programTitle());
@@ -43,7 +44,7 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, QWidget *parent)
     Command1 = new QPushButton(QStringLiteral("Command1"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->hide();
-    connect(Command1, &QPushButton::clicked, this, &qvpvrsched::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, m_guard(this, &qvpvrsched::Command1_Click));
 }
 
 bool qvpvrsched::load()

@@ -2,6 +2,7 @@
 // The main window: owns the diagnostic log, the clock tick, the option slots and the path fields,
 // and runs the start-up stages in their fixed order when it loads.
 #include "diagnosticlog.h"
+#include "guard.h"
 #include "options.h"
 #include "paths.h"
 #include "services.h"
@@ -55,6 +56,7 @@ private:
 
     const qvpvr::Services &m_services;
     qvpvr::DiagnosticLog m_log;
+    qvpvr::Guard m_guard; // the edge of every click handler
     qvpvr::Options m_options;
     qvpvr::PathFields m_paths;
     bool m_painted = false;

@@ -1,6 +1,7 @@
 #include "wiring.h"
 
 #include "datafolder.h"
+#include "guard.h"
 #include "localtaskstore.h"
 #include "qtprompter.h"
 #include "qvpvrsched.h"
@@ -46,7 +47,7 @@ static bool choosePlatform()
 int runProgram(int argc, char **argv, const StartupHooks &hooks)
 {
     const bool platformChosen = choosePlatform();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvpvrsched"));
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
     // Headless, the platform's chatter stays out of the output; with a display it is heard again.
