@@ -135,7 +135,7 @@ void lateness()
         if (now.secsTo(due) < 10 + size / 10000)
             due = due.addSecs(60);
         LocalTaskStore(store).write(LocalTaskStore::safeKey(QStringLiteral("Due")),
-                                    definition(QStringLiteral("Due"), recorder, due), true);
+                                    definition(QStringLiteral("Due"), recorder, due), std::nullopt);
         Service service;
         if (!service.start(store))
             qFatal("qvtaskd did not start");
@@ -171,8 +171,9 @@ void change()
     const QString name = QStringLiteral("Show 000042_1204_2027_1830_0060QV");
     TaskDefinition d = definition(name, QStringLiteral("/bin/true"), QDateTime::currentDateTime().addYears(1));
     for (int i = 0; i < kChanges; ++i) {
+        const QString loaded = d.revision;
         d.revision = QStringLiteral("change %1").arg(i);
-        s.write(LocalTaskStore::safeKey(name), d, false);
+        s.write(LocalTaskStore::safeKey(name), d, loaded);
         QThread::msleep(20);
     }
     const qint64 after = settledCpu(pid);

@@ -39,7 +39,7 @@ void Task::save()
     // The task takes its new revision only once it is stored: a failed save leaves it as it was.
     TaskDefinition saved = m_def;
     saved.revision = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_store->write(m_key, saved, m_isNew);
+    m_store->write(m_key, saved, m_isNew ? std::nullopt : std::optional<QString>(m_def.revision));
     m_def.revision = saved.revision;
     m_isNew = false;
     m_state.reset();
@@ -84,12 +84,11 @@ void TaskScheduler::selectComputer(const QString &name)
     if (local) {
         m_store = m_localStore;
     } else if (m_openRemote) {
-        m_store = m_openRemote(computer);
+        m_store = m_openRemote(computer, m_account, m_password);
     } else {
         throw PlatformError(QStringLiteral("The computer %1 cannot be reached: no remote task store is set up").arg(computer));
     }
     m_computer = local ? QString() : computer;
-    m_loaded = false;
     m_tasks.clear();
 }
 
@@ -112,24 +111,21 @@ void TaskScheduler::refresh()
     m_tasks.reserve(tasks.size());
     for (const auto &entry : order)
         m_tasks.append(std::move(tasks[entry.second]));
-    m_loaded = true;
 }
 
-void TaskScheduler::ensureLoaded() const
+void TaskScheduler::setRemoteAccount(const QString &user, const QString &password)
 {
-    if (!m_loaded)
-        const_cast<TaskScheduler *>(this)->refresh();
+    m_account = user;
+    m_password = password;
 }
 
 int TaskScheduler::count() const
 {
-    ensureLoaded();
     return int(m_tasks.size());
 }
 
 const StoredTask &TaskScheduler::at(int index) const
 {
-    ensureLoaded();
     if (index < 1 || index > m_tasks.size())
         throw PlatformError(QStringLiteral("There is no task %1 (%2 tasks)").arg(index).arg(m_tasks.size()));
     return m_tasks.at(index - 1);

@@ -65,19 +65,24 @@ private:
 class TaskScheduler
 {
 public:
-    // Opens the store of another PC; throws PlatformError when that PC cannot be reached.
-    using RemoteStoreOpener = std::function<std::shared_ptr<TaskStore>(const QString &computer)>;
+    // Opens the store of another PC as the account given (the password is used to connect and
+    // kept nowhere); throws PlatformError when that PC cannot be reached.
+    using RemoteStoreOpener = std::function<std::shared_ptr<TaskStore>(const QString &computer, const QString &user,
+                                                                       const QString &password)>;
 
     TaskScheduler(std::shared_ptr<TaskStore> localStore, std::shared_ptr<const Clock> clock,
                   RemoteStoreOpener openRemote = {});
 
+    // The account another PC is reached as; set before selectComputer.
+    void setRemoteAccount(const QString &user, const QString &password);
     // Later calls act on that PC. An empty name, "localhost" or this PC's own name select this PC.
     void selectComputer(const QString &name);
     QString computer() const { return m_computer; }
 
-    // Re-reads the task list; throws PlatformError when the store cannot be read at all.
+    // Re-reads the task list; throws PlatformError when the store cannot be read at all. The
+    // other calls work on what the last refresh read: none of them reads the store again.
     void refresh();
-    int count() const; // tasks of the last refresh, unreadable ones included
+    int count() const; // tasks of the last refresh (none before the first), unreadable ones included
     // index: 1-based, in enumeration order. Throws PlatformError when there is no such task or
     // its file cannot be read; the caller logs it and goes on with the next index.
     Task item(int index) const;
@@ -91,7 +96,6 @@ public:
     void remove(int index);
 
 private:
-    void ensureLoaded() const;
     const StoredTask &at(int index) const;
     Task makeTask(const QString &key) const;
 
@@ -100,9 +104,10 @@ private:
     std::shared_ptr<const Clock> m_clock;
     RemoteStoreOpener m_openRemote;
     QString m_computer;
+    QString m_account;
+    QString m_password;
     QTimeZone m_zone;
-    mutable bool m_loaded = false;
-    mutable QList<StoredTask> m_tasks;
+    QList<StoredTask> m_tasks;
 };
 
 } // namespace qvpvr

@@ -1,17 +1,20 @@
 #pragma once
-// Where tasks are kept, behind one interface: the folder store on this PC now, a store on another
-// PC (reached over SFTP) later. The scheduler asks a store for every task at refresh and hands it
-// single definitions to write or remove; it never touches files itself.
+// A task store: the layout of a store folder (one definition file "<key>.task" per task, the
+// service's "<key>.state" beside it, run requests ".run-<key>") and the reading and writing of
+// those files, over the files of a folder on this PC or on another one. The scheduler asks it for
+// every task at refresh and hands it single definitions to write or remove.
+#include "storefiles.h"
 #include "taskdefinition.h"
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 namespace qvpvr {
 
 struct StoredTask
 {
-    QString key;                  // the store's own handle for the task (a file name for a folder store)
+    QString key;                  // the store's own handle for the task (its file name without ".task")
     QString sortName;             // the task name, or what the store knows of it when it cannot be read
     TaskDefinition definition;    // valid only when error is empty
     QString error;                // why the task cannot be read or is refused; it still holds its place
@@ -21,28 +24,56 @@ struct StoredTask
 class TaskStore
 {
 public:
+    explicit TaskStore(std::shared_ptr<StoreFiles> files);
     virtual ~TaskStore() = default;
 
     // A text for messages: the folder, or the PC and folder.
-    virtual QString location() const = 0;
+    QString location() const { return m_files->location(); }
+    StoreFiles &files() const { return *m_files; }
 
     // Every task the store holds, in no particular order. Throws PlatformError only when the
     // store itself cannot be read; a task that cannot be read comes back with its error.
-    virtual QList<StoredTask> readAll() const = 0;
+    QList<StoredTask> readAll() const;
+    // One task as readAll() gives it; a task that is not stored comes back with an error.
+    virtual StoredTask readOne(const QString &key) const;
 
     // The key a task of this name is stored under; names differing only in letter case share it.
-    virtual QString keyFor(const QString &taskName) const = 0;
-
-    virtual bool contains(const QString &key) const = 0;
+    QString keyFor(const QString &taskName) const { return safeKey(taskName); }
+    bool contains(const QString &key) const;
 
     // Writes the definition under key, whole or not at all: on any failure (a full disk too) the
-    // old definition stays and PlatformError is thrown. With mustBeNew, refuses when a task is
-    // already stored under that key; the check and the creation are one step, so of two creations
-    // of one name exactly one succeeds.
-    virtual void write(const QString &key, const TaskDefinition &task, bool mustBeNew) = 0;
+    // old definition stays and PlatformError is thrown. A new task (no loaded revision) is refused
+    // when a task is already stored under that key; the check and the creation are one step, so of
+    // two creations of one name exactly one succeeds. A task saved again is refused when the
+    // stored definition is no longer the revision it was loaded as: someone else changed it since.
+    void write(const QString &key, const TaskDefinition &task, const std::optional<QString> &loadedRevision);
+
+    // For the task service: records what happened to a run, apart from the definition. Saved
+    // whole or not at all; throws PlatformError when it cannot be saved.
+    void writeState(const QString &key, const TaskState &state);
 
     // Removes the definition and the service's state. Throws PlatformError when it cannot.
-    virtual void remove(const QString &key) = 0;
+    void remove(const QString &key);
+
+    // Asks the task service to run the task at once. Throws PlatformError when it cannot.
+    void requestRun(const QString &key);
+    // The task key a file name of the folder asks to run, or an empty string.
+    static QString runRequestKey(const QString &fileName);
+    static QString runRequestName(const QString &key);
+
+    // The file base name for a task name: the name folded to one letter case, with every
+    // character that could steer a path (separators, a leading dot, control characters, '%')
+    // written as %XX, and shortened with a hash of the name when it would be too long.
+    static QString safeKey(const QString &taskName);
+
+    // Task and state files larger than this are refused unread.
+    static constexpr qsizetype kMaxFileBytes = 64 * 1024;
+
+protected:
+    StoredTask readTask(const QString &key, bool withState, const QString &folderRefusal) const;
+
+private:
+    std::shared_ptr<StoreFiles> m_files;
 };
 
 } // namespace qvpvr

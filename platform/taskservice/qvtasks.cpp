@@ -190,6 +190,8 @@ int main(int argc, char **argv)
     auto localStore = std::make_shared<LocalTaskStore>(storeFolder);
     TaskScheduler scheduler(localStore, std::make_shared<SystemClock>());
     try {
+        if (command != QLatin1String("create"))
+            scheduler.refresh();
         if (command == QLatin1String("list") && words.size() == 1)
             return list(scheduler);
         if (command == QLatin1String("show") || command == QLatin1String("delete") || command == QLatin1String("run")) {

@@ -103,6 +103,7 @@ Outcome attempt(const Data &data, Save what)
     try {
         if (what == TaskSave) {
             TaskScheduler scheduler(std::make_shared<LocalTaskStore>(data.store()), nullptr);
+            scheduler.refresh();
             Task task = scheduler.item(1);
             const QString revision = task.definition().revision;
             task.setParameters(longText);

@@ -86,8 +86,8 @@ void TestLocalTaskStore::refusedFiles()
     QFETCH(QString, how);
     QFETCH(QString, reason);
     LocalTaskStore store(m_folder);
-    store.write(store.keyFor(QStringLiteral("Alpha")), definition(QStringLiteral("Alpha")), true);
-    store.write(store.keyFor(QStringLiteral("Bravo")), definition(QStringLiteral("Bravo")), true);
+    store.write(store.keyFor(QStringLiteral("Alpha")), definition(QStringLiteral("Alpha")), std::nullopt);
+    store.write(store.keyFor(QStringLiteral("Bravo")), definition(QStringLiteral("Bravo")), std::nullopt);
     const QString path = store.definitionPath(QStringLiteral("bravo"));
     const QByteArray file = QFile::encodeName(path);
     if (how == QLatin1String("link")) {
@@ -117,7 +117,7 @@ void TestLocalTaskStore::refusedFiles()
 void TestLocalTaskStore::foreignOwnerRefused()
 {
     LocalTaskStore store(m_folder);
-    store.write(QStringLiteral("alpha"), definition(QStringLiteral("Alpha")), true);
+    store.write(QStringLiteral("alpha"), definition(QStringLiteral("Alpha")), std::nullopt);
     const QString path = store.definitionPath(QStringLiteral("alpha"));
     // Whoever runs the test is the "effective user"; the file goes to anyone else.
     const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
@@ -130,7 +130,7 @@ void TestLocalTaskStore::foreignOwnerRefused()
 void TestLocalTaskStore::groupWritableFolderRefused()
 {
     LocalTaskStore store(m_folder);
-    store.write(QStringLiteral("alpha"), definition(QStringLiteral("Alpha")), true);
+    store.write(QStringLiteral("alpha"), definition(QStringLiteral("Alpha")), std::nullopt);
     QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 0770) == 0);
     const QList<StoredTask> tasks = store.readAll();
     QCOMPARE(tasks.size(), 1);
@@ -149,7 +149,7 @@ void TestLocalTaskStore::filesMadeUnderLooseUmaskAreAccepted()
     state.revision = d.revision;
     state.status = TaskStatus::Ready;
     try {
-        store.write(QStringLiteral("alpha"), d, true);
+        store.write(QStringLiteral("alpha"), d, std::nullopt);
         store.writeState(QStringLiteral("alpha"), state);
         store.requestRun(QStringLiteral("alpha"));
     } catch (const PlatformError &e) {
@@ -226,7 +226,7 @@ void TestLocalTaskStore::oneOfTwoCreationsWins()
         auto create = [&](int who) {
             start.arrive_and_wait();
             try {
-                store.write(key, definition(name, QStringLiteral("/bin/app%1").arg(who)), true);
+                store.write(key, definition(name, QStringLiteral("/bin/app%1").arg(who)), std::nullopt);
             } catch (const PlatformError &e) {
                 errors[who] = e.message();
             }
@@ -279,7 +279,7 @@ void TestLocalTaskStore::ensureFolderReportsWhy()
         QCOMPARE(e.message(), QStringLiteral("The task folder %1 cannot be created: %2")
                                   .arg(folder, QString::fromLocal8Bit(strerror(ENOTDIR))));
     }
-    QVERIFY_THROWS_EXCEPTION(PlatformError, store.write(QStringLiteral("a"), definition(QStringLiteral("A")), true));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, store.write(QStringLiteral("a"), definition(QStringLiteral("A")), std::nullopt));
 }
 
 QTEST_GUILESS_MAIN(TestLocalTaskStore)

@@ -2,6 +2,7 @@
 // unreadable files and names that try to leave the store.
 #include "error.h"
 #include "localtaskstore.h"
+#include "memorystorefiles.h"
 #include "taskscheduler.h"
 #include "testservices.h"
 
@@ -74,30 +75,17 @@ void TestTaskScheduler::sameNameInOtherCaseRefused()
     QCOMPARE(names(*s), (QStringList{"News_1204_2026_1830_0060QV", "sport"}));
 }
 
-// A store that counts how often the whole store is read.
-class CountingStore : public LocalTaskStore
-{
-public:
-    using LocalTaskStore::LocalTaskStore;
-    QList<StoredTask> readAll() const override
-    {
-        ++reads;
-        return LocalTaskStore::readAll();
-    }
-    mutable int reads = 0;
-};
-
 void TestTaskScheduler::createReadsOnlyItsOwnFile()
 {
     // Filling a store one creation at a time must not read every task at every creation.
     test::TestServices ts;
-    auto store = std::make_shared<CountingStore>(ts.path(QStringLiteral("tasks")));
-    TaskScheduler s(store, ts.clock);
+    auto files = std::make_shared<test::MemoryStoreFiles>();
+    TaskScheduler s(std::make_shared<TaskStore>(files), ts.clock);
     for (const char *n : {"Alpha", "Bravo", "Charlie"})
         add(s, QString::fromLatin1(n));
-    QCOMPARE(store->reads, 0);
+    QCOMPARE(files->calls.value(test::MemoryStoreFiles::List), 0);
     QVERIFY_THROWS_EXCEPTION(PlatformError, s.create(QStringLiteral("bRAVO")));
-    QCOMPARE(store->reads, 0);
+    QCOMPARE(files->calls.value(test::MemoryStoreFiles::List), 0);
     QCOMPARE(names(s), (QStringList{"Alpha", "Bravo", "Charlie"}));
 }
 

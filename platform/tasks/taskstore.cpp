@@ -1,0 +1,229 @@
+#include "taskstore.h"
+
+#include "taskfile.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+
+namespace qvpvr {
+
+namespace {
+
+const QString kDefinitionSuffix = QStringLiteral(".task");
+const QString kStateSuffix = QStringLiteral(".state");
+const QString kRunRequestPrefix = QStringLiteral(".run-");
+
+// File names stay well under the 255 bytes most file systems allow, suffix included.
+constexpr qsizetype kMaxKeyBytes = 160;
+
+bool keptAsIs(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || QByteArrayView(" _-.,()+&!'@=~#[]{}$;^").contains(char(c));
+    return QChar::isLetterOrNumber(c);
+}
+
+void checkKey(const QString &key)
+{
+    if (key.isEmpty() || key.startsWith(u'.') || key.contains(u'/') || key.contains(QChar(0)))
+        throw PlatformError(QStringLiteral("\"%1\" is not a task file name of the store").arg(key));
+}
+
+QString definitionName(const QString &key)
+{
+    checkKey(key);
+    return key + kDefinitionSuffix;
+}
+
+QString stateName(const QString &key)
+{
+    checkKey(key);
+    return key + kStateSuffix;
+}
+
+} // namespace
+
+TaskStore::TaskStore(std::shared_ptr<StoreFiles> files) : m_files(std::move(files)) {}
+
+QString TaskStore::safeKey(const QString &taskName)
+{
+    const QString folded = taskName.toCaseFolded();
+    QString key;
+    qsizetype bytes = 0;
+    bool cut = false;
+    for (char32_t c : folded.toUcs4()) {
+        QString piece;
+        const bool leadingDot = key.isEmpty() && c == '.';
+        if (keptAsIs(c) && !leadingDot) {
+            piece = QString::fromUcs4(&c, 1);
+        } else {
+            for (char b : QString::fromUcs4(&c, 1).toUtf8())
+                piece += QStringLiteral("%%1").arg(uchar(b), 2, 16, QChar(u'0')).toUpper();
+        }
+        const qsizetype pieceBytes = piece.toUtf8().size();
+        if (bytes + pieceBytes > kMaxKeyBytes) {
+            cut = true;
+            break;
+        }
+        key += piece;
+        bytes += pieceBytes;
+    }
+    if (cut || key.isEmpty()) {
+        const QByteArray hash = QCryptographicHash::hash(folded.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+        key += u'~' + QString::fromLatin1(hash);
+    }
+    return key;
+}
+
+QString TaskStore::runRequestKey(const QString &fileName)
+{
+    return fileName.startsWith(kRunRequestPrefix) ? fileName.mid(kRunRequestPrefix.size()) : QString();
+}
+
+QString TaskStore::runRequestName(const QString &key)
+{
+    checkKey(key);
+    return kRunRequestPrefix + key;
+}
+
+bool TaskStore::contains(const QString &key) const
+{
+    try {
+        return m_files->read(definitionName(key), kMaxFileBytes).has_value();
+    } catch (const StoreFileError &) {
+        return true; // there, if not readable
+    }
+}
+
+QList<StoredTask> TaskStore::readAll() const
+{
+    QList<StoredTask> tasks;
+    QSet<QString> stateKeys;
+    const StoreListing listing = m_files->list();
+    for (const QString &name : listing.names) {
+        if (name.startsWith(u'.'))
+            continue; // a save in progress, run requests, the service's lock
+        if (name.endsWith(kDefinitionSuffix)) {
+            StoredTask t;
+            t.key = name.chopped(kDefinitionSuffix.size());
+            tasks.append(std::move(t));
+        } else if (name.endsWith(kStateSuffix)) {
+            stateKeys.insert(name.chopped(kStateSuffix.size()));
+        }
+    }
+    for (StoredTask &t : tasks)
+        t = readTask(t.key, stateKeys.contains(t.key), listing.refusal);
+    return tasks;
+}
+
+StoredTask TaskStore::readOne(const QString &key) const
+{
+    checkKey(key);
+    return readTask(key, true, QString());
+}
+
+StoredTask TaskStore::readTask(const QString &key, bool withState, const QString &folderRefusal) const
+{
+    StoredTask t;
+    t.key = key;
+    const QString path = m_files->pathOf(key + kDefinitionSuffix);
+    if (!folderRefusal.isEmpty()) {
+        t.error = folderRefusal;
+    } else {
+        try {
+            if (const std::optional<QByteArray> text = m_files->read(key + kDefinitionSuffix, kMaxFileBytes))
+                t.definition = taskfile::readDefinition(*text);
+            else
+                t.error = QStringLiteral("The task file %1 cannot be read: it is not there").arg(path);
+        } catch (const StoreFileError &e) {
+            t.error = e.kind() == StoreFileError::Refused
+                          ? QStringLiteral("The task file %1 is refused: %2").arg(path, e.reason())
+                          : QStringLiteral("The task file %1 cannot be read: %2").arg(path, e.reason());
+        } catch (const PlatformError &e) {
+            t.error = QStringLiteral("The task file %1 cannot be read: %2").arg(path, e.message());
+        }
+    }
+    if (!t.error.isEmpty()) {
+        t.definition = TaskDefinition();
+        t.sortName = QString::fromUtf8(QByteArray::fromPercentEncoding(t.key.toUtf8()));
+        return t;
+    }
+    t.sortName = t.definition.name;
+    if (withState) {
+        // A state file that cannot be read or trusted leaves the task as one that has not run.
+        try {
+            if (const std::optional<QByteArray> text = m_files->read(key + kStateSuffix, kMaxFileBytes))
+                t.state = taskfile::readState(*text);
+        } catch (const PlatformError &) {
+        }
+    }
+    return t;
+}
+
+void TaskStore::write(const QString &key, const TaskDefinition &task, const std::optional<QString> &loadedRevision)
+{
+    const QString name = definitionName(key);
+    const QByteArray text = taskfile::writeDefinition(task);
+    try {
+        if (!loadedRevision) {
+            m_files->create(name, text);
+            return;
+        }
+        // Saved again: only over the definition it was loaded as, so that of two PCs or windows
+        // that changed one task, the second hears of the first instead of undoing it.
+        const StoredTask now = readOne(key);
+        if (!now.error.isEmpty() || now.definition.revision != *loadedRevision)
+            throw PlatformError(QStringLiteral("The task \"%1\" was changed or removed since it was read; read it again")
+                                    .arg(task.name));
+        m_files->write(name, text);
+    } catch (const StoreFileError &e) {
+        if (e.kind() == StoreFileError::NameTaken)
+            throw PlatformError(QStringLiteral("A task named \"%1\" already exists").arg(task.name));
+        throw PlatformError(QStringLiteral("The task file %1 cannot be written: %2").arg(m_files->pathOf(name), e.reason()));
+    }
+}
+
+void TaskStore::writeState(const QString &key, const TaskState &state)
+{
+    const QString name = stateName(key);
+    try {
+        m_files->write(name, taskfile::writeState(state));
+    } catch (const StoreFileError &e) {
+        throw PlatformError(QStringLiteral("The state file %1 cannot be written: %2").arg(m_files->pathOf(name), e.reason()));
+    }
+}
+
+void TaskStore::remove(const QString &key)
+{
+    const QString name = definitionName(key);
+    try {
+        if (!m_files->read(name, kMaxFileBytes))
+            throw PlatformError(QStringLiteral("The task file %1 cannot be removed: it is not there").arg(m_files->pathOf(name)));
+    } catch (const StoreFileError &) {
+        // an unreadable or refused file can still be removed
+    }
+    try {
+        m_files->remove(name);
+    } catch (const StoreFileError &e) {
+        throw PlatformError(QStringLiteral("The task file %1 cannot be removed: %2").arg(m_files->pathOf(name), e.reason()));
+    }
+    try {
+        m_files->remove(stateName(key));
+    } catch (const StoreFileError &) {
+        // a state left behind applies to no definition
+    }
+}
+
+void TaskStore::requestRun(const QString &key)
+{
+    const QString name = runRequestName(key);
+    try {
+        m_files->create(name, QByteArray());
+    } catch (const StoreFileError &e) {
+        if (e.kind() != StoreFileError::NameTaken) // asked already: once is enough
+            throw PlatformError(QStringLiteral("The run request %1 cannot be made: %2").arg(m_files->pathOf(name), e.reason()));
+    }
+}
+
+} // namespace qvpvr
