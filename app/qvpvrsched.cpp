@@ -1,7 +1,6 @@
 #include "qvpvrsched.h"
 
 #include "qvini.h"
-#include "storelock.h"
 
 #include <QDir>
 #include <QLabel>
@@ -82,13 +81,13 @@ bool qvpvrsched::load()
 
 void qvpvrsched::StartTaskService()
 {
-    // Scheduled recordings only start while a task service watches the store; one per store.
-    const QString store = m_services.dataFile(QStringLiteral("tasks"));
-    if (qvpvr::StoreLock::isHeld(store))
-        return;
-    const QString program = AppPath() + QStringLiteral("qvtaskd");
-    if (!m_services.processes->startDetached(program, {QStringLiteral("--store"), store}, QDir::homePath()))
-        qWarning("qvpvrsched: the task service %s could not be started", qPrintable(program));
+    // Scheduled recordings only start while a task service watches the store.
+    try {
+        m_services.taskService->ensureRunning(m_services.taskStoreFolder());
+    } catch (const qvpvr::PlatformError &e) {
+        writeLog(QStringLiteral("task service: ") + e.message());
+        m_services.prompter->message(e.message(), qvpvr::MsgStyle::Exclamation);
+    }
 }
 
 void qvpvrsched::writeLog(const QString &line)

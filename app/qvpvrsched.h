@@ -54,7 +54,7 @@ private:
     void StartTaskService();
     qvpvr::SettingsReader settingsReader() const;
 
-    const qvpvr::Services &m_services;
+    const qvpvr::Services m_services; // a copy: the bundle is shared pointers
     qvpvr::DiagnosticLog m_log;
     qvpvr::Guard m_guard; // the edge of every click handler
     qvpvr::Options m_options;

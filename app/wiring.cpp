@@ -2,10 +2,8 @@
 
 #include "datafolder.h"
 #include "guard.h"
-#include "localtaskstore.h"
 #include "qtprompter.h"
 #include "qvpvrsched.h"
-#include "taskscheduler.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -13,20 +11,11 @@
 
 namespace qvpvr {
 
-std::unique_ptr<Services> makeServices(const QString &dataFolder)
+// The real services over the given data folder.
+static Services realServices(const QString &dataFolder)
 {
-    auto services = std::make_unique<Services>();
-    services->dataFolder = dataFolder;
-    services->programFolder = QCoreApplication::applicationDirPath();
-    services->prompter = std::make_shared<QtPrompter>();
-    services->clock = std::make_shared<SystemClock>();
-    services->processes = std::make_shared<SystemProcessStarter>();
-    services->registry = std::make_shared<IniRegistry>(services->dataFile(QStringLiteral("registry.ini")));
-    services->makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(services->dataFile(QStringLiteral("tasks"))),
-                                   clock = services->clock] {
-        return std::make_unique<TaskScheduler>(store, clock);
-    };
-    return services;
+    return makeServices(ServiceParts{dataFolder, QCoreApplication::applicationDirPath(), std::make_shared<QtPrompter>(),
+                                     std::make_shared<SystemClock>(), std::make_shared<SystemProcessStarter>(), nullptr});
 }
 
 // Picks the platform when the user named none: the headless one without a display, and X with
@@ -66,17 +55,17 @@ int runProgram(int argc, char **argv, const StartupHooks &hooks)
     }
 
     const QString dataFolder = dataFolderPath();
-    const std::unique_ptr<Services> services = makeServices(dataFolder);
+    const Services services = realServices(dataFolder);
     const QString problem = prepareDataFolder(dataFolder);
     if (!problem.isEmpty()) {
-        services->prompter->message(problem, MsgStyle::Critical);
+        services.prompter->message(problem, MsgStyle::Critical);
         return 2;
     }
 
-    qvpvrsched window(*services);
+    qvpvrsched window(services);
     if (!window.load()) {
-        services->prompter->message(
-            QStringLiteral("The log %1 cannot be created.").arg(services->dataFile(QStringLiteral("qvpvrserr.log"))),
+        services.prompter->message(
+            QStringLiteral("The log %1 cannot be created.").arg(services.dataFile(QStringLiteral("qvpvrserr.log"))),
             MsgStyle::Critical);
         return 2;
     }

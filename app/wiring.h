@@ -15,9 +15,6 @@ struct StartupHooks
     std::function<void(QWidget *mainWindow)> onFirstPaint;
 };
 
-// The real services over the given data folder.
-std::unique_ptr<Services> makeServices(const QString &dataFolder);
-
 int runProgram(int argc, char **argv, const StartupHooks &hooks = {});
 
 } // namespace qvpvr

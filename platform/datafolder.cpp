@@ -26,4 +26,9 @@ QString prepareDataFolder(const QString &folder)
     return QString();
 }
 
+QString taskStoreFolder(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("tasks"));
+}
+
 } // namespace qvpvr

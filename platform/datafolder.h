@@ -7,6 +7,9 @@ namespace qvpvr {
 // $QVPVR_HOME, else $XDG_CONFIG_HOME/qvpvr, else ~/.config/qvpvr. Not created here.
 QString dataFolderPath();
 
+// The task store of a data folder: its "tasks" folder.
+QString taskStoreFolder(const QString &dataFolder);
+
 // Creates the folder when missing and checks that a file can be written in it.
 // Returns an empty string on success, else a message naming the folder.
 QString prepareDataFolder(const QString &folder);

@@ -1,6 +1,8 @@
 #pragma once
 // The operating-system services a window may use, handed to every window when it is created.
-// The program's wiring place fills it with the real stand-ins; a test fills it with doubles.
+// A window keeps its own copy: the bundle is made of shared pointers, so a modeless dialog that
+// outlives its opener still holds live services. makeServices builds it, for the program with the
+// real stand-ins and for a test with doubles, from the same parts.
 #include "clock.h"
 #include "processstarter.h"
 #include "prompter.h"
@@ -13,6 +15,15 @@
 
 namespace qvpvr {
 
+// Starts the task service of a store when none runs for it, so that scheduled recordings start.
+class TaskServiceStarter
+{
+public:
+    virtual ~TaskServiceStarter() = default;
+    // Throws PlatformError, saying why, when no service runs and none could be started.
+    virtual void ensureRunning(const QString &storeFolder) = 0;
+};
+
 struct Services
 {
     QString dataFolder;    // qvsched.ini, qvpvrserr.log, registry.ini and the task store
@@ -21,10 +32,25 @@ struct Services
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ProcessStarter> processes;
     std::shared_ptr<Registry> registry;
+    std::shared_ptr<TaskServiceStarter> taskService;
     TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
 
     QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }
     QString settingsFile() const { return dataFile(QStringLiteral("qvsched.ini")); }
+    QString taskStoreFolder() const;
 };
+
+// What differs between the program's services and a test's; everything else is made from these.
+struct ServiceParts
+{
+    QString dataFolder;
+    QString programFolder;
+    std::shared_ptr<Prompter> prompter;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<ProcessStarter> processes;
+    std::shared_ptr<Registry> registry; // when empty: registry.ini of the data folder
+};
+
+Services makeServices(ServiceParts parts);
 
 } // namespace qvpvr

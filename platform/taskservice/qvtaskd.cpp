@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     parser.process(app);
 
     const QString store = QDir::cleanPath(QDir(parser.isSet(storeOption) ? parser.value(storeOption)
-                                                                         : QDir(qvpvr::dataFolderPath()).filePath(QStringLiteral("tasks")))
+                                                                         : qvpvr::taskStoreFolder(qvpvr::dataFolderPath()))
                                               .absolutePath());
     qint64 offset = 0;
     if (parser.isSet(nowOption)) {

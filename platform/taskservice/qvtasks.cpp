@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     }
     const QStringList words = p.positionalArguments();
     const QString command = words.value(0);
-    const QString storeFolder = p.isSet(store) ? p.value(store) : QDir(dataFolderPath()).filePath(QStringLiteral("tasks"));
+    const QString storeFolder = p.isSet(store) ? p.value(store) : taskStoreFolder(dataFolderPath());
     auto usage = [&](const QString &why) {
         err() << "qvtasks: " << why << "\n" << "Try: qvtasks --help\n";
         return Usage;

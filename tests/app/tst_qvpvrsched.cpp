@@ -31,6 +31,7 @@ private Q_SLOTS:
     void command1StartsTheTvApplication();
     void paintSetsFormPainted();
     void startsTheTaskServiceUnlessOneRuns();
+    void saysWhenTheTaskServiceCannotStart();
 };
 
 void TestQvpvrsched::normalStartLog()
@@ -163,6 +164,21 @@ void TestQvpvrsched::startsTheTaskServiceUnlessOneRuns()
     QTRY_COMPARE(painted.size(), 1);
     QTest::qWait(50); // the start would be queued right behind the paint
     QVERIFY(t.processes->started.isEmpty());
+}
+
+void TestQvpvrsched::saysWhenTheTaskServiceCannotStart()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    t.processes->succeed = false;
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    window.show();
+    // Recordings would silently never start: the user is told, and the log says it too.
+    QTRY_COMPARE(t.prompter->messageTexts().size(), 1);
+    QVERIFY(t.prompter->messageTexts().first().contains(QStringLiteral("scheduled recordings will not start")));
+    QCOMPARE(t.prompter->shown.first().style, int(MsgStyle::Exclamation));
+    QVERIFY(t.readFile(QStringLiteral("qvpvrserr.log")).contains("task service: "));
 }
 
 QTEST_MAIN(TestQvpvrsched)

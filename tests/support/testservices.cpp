@@ -1,7 +1,5 @@
 #include "testservices.h"
 
-#include "localtaskstore.h"
-#include "taskscheduler.h"
 
 #include <QFile>
 #include <QtTest>
@@ -46,16 +44,7 @@ TestServices::TestServices()
 {
     if (!dir.isValid())
         qFatal("cannot create a temporary data folder");
-    services.dataFolder = dir.path();
-    services.programFolder = dir.filePath(QStringLiteral("bin"));
-    services.prompter = prompter;
-    services.clock = clock;
-    services.processes = processes;
-    services.registry = std::make_shared<IniRegistry>(dir.filePath(QStringLiteral("registry.ini")));
-    services.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(dir.filePath(QStringLiteral("tasks"))),
-                                  clock = clock] {
-        return std::make_unique<TaskScheduler>(store, clock);
-    };
+    services = makeServices(ServiceParts{dir.path(), dir.filePath(QStringLiteral("bin")), prompter, clock, processes, nullptr});
 }
 
 void TestServices::writeFile(const QString &name, const QByteArray &bytes) const
