@@ -152,6 +152,17 @@ Task TaskScheduler::item(int index) const
     return task;
 }
 
+Task TaskScheduler::reread(int index) const
+{
+    const StoredTask stored = m_store->readOne(at(index).key);
+    if (!stored.error.isEmpty())
+        throw PlatformError(stored.error);
+    Task task = makeTask(stored.key);
+    task.m_def = stored.definition;
+    task.m_state = stored.state;
+    return task;
+}
+
 QString TaskScheduler::nameAt(int index) const
 {
     return at(index).sortName;

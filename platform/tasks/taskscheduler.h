@@ -86,6 +86,9 @@ public:
     // index: 1-based, in enumeration order. Throws PlatformError when there is no such task or
     // its file cannot be read; the caller logs it and goes on with the next index.
     Task item(int index) const;
+    // The task at index of the last refresh, read again from the store now. Throws PlatformError
+    // when it is gone or cannot be read; it may carry another name than at the refresh.
+    Task reread(int index) const;
     // The name of the task at index, or what the store knows of it when its file cannot be read.
     // Throws PlatformError when there is no such task.
     QString nameAt(int index) const;

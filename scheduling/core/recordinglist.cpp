@@ -1,0 +1,91 @@
+#include "recordinglist.h"
+
+#include "error.h"
+
+namespace qvpvr::recording {
+
+namespace {
+const QString kSchedulerMarkerStart = MarkerText.left(13); // "HCW Scheduler"
+}
+
+QString durationText(int minutes)
+{
+    // A time of day that many minutes after midnight.
+    const QTime t = QTime(0, 0).addSecs(qint64(minutes) * 60);
+    return t.toString(QStringLiteral("hh:mm")) + QStringLiteral(" Hrs:Min");
+}
+
+QString rowKey(int index)
+{
+    return QStringLiteral("L ") + QString::number(index);
+}
+
+std::optional<int> indexOfKey(const QString &key)
+{
+    if (!key.startsWith(u'L'))
+        return std::nullopt;
+    bool ok = false;
+    const int index = key.mid(1).trimmed().toInt(&ok);
+    return ok ? std::optional(index) : std::nullopt;
+}
+
+ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
+                  const std::function<QString(const QDateTime &)> &dateText)
+{
+    ListWalk walk;
+    int listed = 0; // M
+    for (int n = 1; n <= scheduler.count(); ++n) {
+        ListRow *row = nullptr;
+        try {
+            const Task task = scheduler.item(n);
+            const QString marker = task.markerText();
+            if (marker.left(13) != kSchedulerMarkerStart && marker != LegacyMarkerText)
+                continue; // not a recording of a scheduler: skipped, but it keeps its number
+            ++listed;
+            const QString name = task.name();
+            RowKind kind = name.endsWith(QLatin1String("QV")) || marker == LegacyMarkerText ? RowKind::Own : RowKind::Other;
+            const QString parameters = task.parameters();
+            if (parameters.left(7) == QLatin1String("-remind"))
+                kind = RowKind::Reminder;
+            if (kind != RowKind::Other && name.size() < NameSuffixLength)
+                throw PlatformError(QStringLiteral("the name is too short for a recording's name"));
+
+            ListRow added;
+            added.key = rowKey(n);
+            added.index = n;
+            added.kind = kind;
+            added.icon = kind == RowKind::Own ? 62 : kind == RowKind::Other ? 64 : 3;
+            added.title = kind == RowKind::Other ? name : name.chopped(NameSuffixLength);
+            walk.rows.append(added);
+            row = &walk.rows.last();
+
+            row->startTime = task.nextRunTime();
+            row->start = row->startTime ? dateText(*row->startTime) : QString();
+            const std::optional<QString> channel = channelOf(parameters, channelSwitch);
+            if (!channel)
+                throw PlatformError(QStringLiteral("no channel in the parameter line"));
+            row->channel = *channel;
+            const Trigger &trigger = task.triggers().item(1);
+            row->minutes = trigger.duration;
+            row->duration = durationText(trigger.duration);
+            row->runs = periodText(trigger.type);
+            row->name = name;
+        } catch (const PlatformError &) {
+            walk.log.append(QStringLiteral("listrefresh: errornext occurred cnt=%1 cntl=%2").arg(n).arg(listed));
+        }
+    }
+    return walk;
+}
+
+std::optional<Task> taskOfRow(const TaskScheduler &scheduler, int index, const QString &rowName)
+{
+    try {
+        Task task = scheduler.reread(index);
+        if (task.name() == rowName)
+            return task;
+    } catch (const PlatformError &) {
+    }
+    return std::nullopt;
+}
+
+} // namespace qvpvr::recording
