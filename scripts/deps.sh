@@ -5,6 +5,8 @@ packages=(
   cmake g++ make
   # Qt Core, Gui, Widgets, Test and DBus; Qt6Gui's CMake package requires OpenGL's headers.
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # Qt SVG: the window's pictures; without its icon engine QIcon draws nothing from them.
+  qt6-svg-dev
   # The tests: unshare and mount (a full disk), the pinned font, time zones other than UTC.
   util-linux mount fonts-dejavu-core tzdata
 )
