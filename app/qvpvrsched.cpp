@@ -5,8 +5,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QTreeView>
 
 bool qvpvrsched::FormPainted = false;
 
@@ -16,25 +17,16 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("qvpvrsched"));
     setWindowTitle(qvpvr::programTitle());
-    resize(625, 360);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, &qvpvrsched::Timer1_Timer);
-
-    auto *layout = new QVBoxLayout(this);
-    auto *timeCaption = new QLabel(QStringLiteral("Current Time"), this);
     lblTime = new QLabel(this);
     lblTime->setObjectName(QStringLiteral("lblTime"));
-    timeCaption->setBuddy(lblTime);
     PictureMedia = new QWidget(this);
     PictureMedia->setObjectName(QStringLiteral("PictureMedia"));
     PictureMedia->setAutoFillBackground(true);
     PictureMedia->hide(); // the picture of the built-in player, shown while a video plays
-    layout->addWidget(timeCaption);
-    layout->addWidget(lblTime);
-    layout->addWidget(PictureMedia, 1);
-    layout->addStretch(1);
 
     // Starts the TV application with a switch typed into Text1; kept out of sight.
     Text1 = new QLineEdit(this);
@@ -44,7 +36,15 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, QWidget *parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->hide();
     connect(Command1, &QPushButton::clicked, this, m_guard(this, &qvpvrsched::Command1_Click));
+
+    buildSideMenu();
+    buildRecordingsList();
+    buildLayout();
+    setTabOrder(ListView2, ListTasks);
+    setTabOrder(ListTasks, titlename);
 }
+
+qvpvrsched::~qvpvrsched() = default;
 
 bool qvpvrsched::load()
 {
@@ -128,6 +128,7 @@ void qvpvrsched::GetPaths()
     env.log = [this](const QString &line) { writeLog(line); };
     env.prompter = m_services.prompter.get();
     qvpvr::GetPaths(qvpvr::PathsOf::MainWindow, m_paths, env);
+    TxtLibPath->setText(m_paths.libraryFolder);
 }
 
 void qvpvrsched::Timer1_Timer()
@@ -143,21 +144,8 @@ void qvpvrsched::Command1_Click()
         writeLog(QStringLiteral("could not start ") + program);
 }
 
-void qvpvrsched::paintEvent(QPaintEvent *event)
-{
-    FormPainted = true;
-    QWidget::paintEvent(event);
-    if (!m_painted) {
-        m_painted = true;
-        Q_EMIT firstPainted();
-        // Starting a process costs more than the whole window: it waits until the window shows.
-        QTimer::singleShot(0, this, &qvpvrsched::StartTaskService);
-    }
-}
 
-// Stages whose work lands with the clock, tray, library and menu features.
+// Stages whose work lands with the clock, tray and free-space features.
 void qvpvrsched::InitTimeZone() {}
 void qvpvrsched::TrayIcon() {}
 void qvpvrsched::FreeDiskSpace() {}
-void qvpvrsched::ListRefresh() {}
-void qvpvrsched::InitListViewMenus() {}

@@ -1,24 +1,43 @@
 #pragma once
-// The main window: owns the diagnostic log, the clock tick, the option slots and the path fields,
-// and runs the start-up stages in their fixed order when it loads.
+// The main window: a borderless, skinned window with two modes sharing one frame. It owns the
+// diagnostic log, the clock tick, the option slots and the path fields, runs the start-up stages in
+// their fixed order when it loads, and dispatches the side menu. Each area of the form lives in a
+// source file of its own: mainlayout.cpp (layout and window handling), sidemenu.cpp (side menu and
+// modes), recordingslist.cpp (the scheduled recordings and the detail panel).
 #include "diagnosticlog.h"
 #include "guard.h"
 #include "options.h"
 #include "paths.h"
+#include "recordinglist.h"
 #include "services.h"
 
+#include <QFileSystemWatcher>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
+class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPushButton;
+class QTimeEdit;
+class QTreeView;
+class QTreeWidget;
+
+namespace qvpvr {
+class RecordingsModel;
+class TaskScheduler;
+}
 
 class qvpvrsched : public QWidget
 {
     Q_OBJECT
 public:
     explicit qvpvrsched(const qvpvr::Services &services, QWidget *parent = nullptr);
+    ~qvpvrsched() override;
 
     // The load sequence. Returns false when the log cannot be created.
     bool load();
@@ -27,6 +46,9 @@ public:
     void GetOptions();
     void GetPaths();
     void ListRefresh();
+    void ListLibRefresh();
+    void SetMenuIcons();
+    void SwitchMode();
     QString IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const;
     QString AppPath() const;
     void writeLog(const QString &line);
@@ -34,36 +56,111 @@ public:
     const qvpvr::Options &options() const { return m_options; }
     const qvpvr::PathFields &paths() const { return m_paths; }
     int AltMenu() const { return m_options.AltMenu; }
+    bool isLibraryMode() const;
+    // The scheduler position of the row last shown in the detail panel (1-based; 0 = none).
+    int SelectedTaskIndex() const { return m_selectedTaskIndex; }
 
     // Set by every paint of the main window; the tray menu waits for it.
     static bool FormPainted;
+
+    // The window's size in twips, as designed.
+    static constexpr int WidthTwips = 9370;
+    static constexpr int HeightTwips = 5400;
 
 Q_SIGNALS:
     void firstPainted();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // mainlayout.cpp
+    void buildLayout();
+    void MoveControl(QWidget *object, const QPoint &start, const QPoint &current);
+    void startDrag(QWidget *handle, const QPoint &globalPosition);
+    void Image3_Click();
+    void Image7_Click();
+
+    // sidemenu.cpp
+    void buildSideMenu();
+    void InitListViewMenus();
+    void ListView2_ItemClick(QListWidgetItem *item);
+    void ListView2_Click();
+    void Image6_Click();
+    void runEntry(int entry);
+    void ListViewSetSpacing(int cx, int cy, QListWidget *list);
+
+    // What later windows complete; until then they do nothing visible.
+    void CreateSchedule();
+    void EditSchedule();
+    void DeleteSchedule();
+    void NewDirectory();
+    void LibMoveFile();
+    void LibDeleteFile();
+    void LibRenameFile();
+    void libstopprev_Click();
+
+    // recordingslist.cpp
+    void buildRecordingsList();
+    void FormatLists();
+    void ListTasks_ColumnClick(int column);
+    void showDetails(int row);
+    void clearDetails();
+    void watchStore();
+    qvpvr::TaskScheduler &scheduler();
+
     void Timer1_Timer();
     void Command1_Click();
     void InitTimeZone();
     void TrayIcon();
     void FreeDiskSpace();
-    void InitListViewMenus();
     void StartTaskService();
     qvpvr::SettingsReader settingsReader() const;
 
     const qvpvr::Services m_services; // a copy: the bundle is shared pointers
+    qvpvr::Guard m_guard;             // the edge of every click handler
     qvpvr::DiagnosticLog m_log;
-    qvpvr::Guard m_guard; // the edge of every click handler
     qvpvr::Options m_options;
     qvpvr::PathFields m_paths;
+    std::unique_ptr<qvpvr::TaskScheduler> m_scheduler; // made on first use
+    int m_selectedTaskIndex = 0;
     bool m_painted = false;
+    QPoint m_dragStart; // DragStartX, DragStartY: where the press on a handle was (global pixels)
+    QPoint m_dragWindowStart;
+    QFileSystemWatcher m_storeWatch;
+    QTimer m_storeChanged;
 
     QTimer *Timer1;
     QLabel *lblTime;
     QWidget *PictureMedia;
     QPushButton *Command1;
     QLineEdit *Text1;
+
+    QLabel *Image1;  // logo, drag handle
+    QLabel *Image4;  // title band, drag handle
+    QLabel *Label15; // title, drag handle
+    QLabel *Label16; // what the side-menu entry last clicked does
+    QLabel *Image3;  // close
+    QLabel *Image6;  // options
+    QLabel *Image7;  // minimize
+    QListWidget *ListView2; // side menu
+    QListWidget *ListMedia; // media menu of Library mode
+    QTreeView *ListTasks;
+    qvpvr::RecordingsModel *m_tasksModel;
+    QTreeWidget *ListLibrary;
+    QLineEdit *TxtLibPath;
+    QPushButton *CmdChgPath;
+
+    QGroupBox *Frame2; // "Scheduled Details"
+    QLabel *lblchannel;
+    QLabel *lblduration;
+    QLineEdit *titlename;
+    QLineEdit *station;
+    QLineEdit *channel;
+    QDateEdit *DTPicker1; // start date
+    QTimeEdit *DTPicker3; // start time
+    QDateEdit *DTPicker2; // end date
+    QTimeEdit *DTPicker4; // end time
 };

@@ -54,6 +54,7 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
             added.key = rowKey(n);
             added.index = n;
             added.kind = kind;
+            added.taskName = name;
             added.icon = kind == RowKind::Own ? 62 : kind == RowKind::Other ? 64 : 3;
             added.title = kind == RowKind::Other ? name : name.chopped(NameSuffixLength);
             walk.rows.append(added);

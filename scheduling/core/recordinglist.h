@@ -25,6 +25,7 @@ struct ListRow
     QString duration;
     QString runs;
     QString name;
+    QString taskName;                   // the task's name, also when the walk failed before column 5
     std::optional<QDateTime> startTime; // the next run; nothing when none is left
     int minutes = 0;                    // trigger 1's duration
 };

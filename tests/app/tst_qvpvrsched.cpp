@@ -52,7 +52,10 @@ void TestQvpvrsched::normalStartLog()
         "shell script object has completed",
         "getpaths: load completed",
         "freediskspace: load completed",
+        "listrefresh: stage1 completed",
         "listrefresh: load completed",
+        "initlistviewmenus: mediamenu completed",
+        "initlistviewmenus: mainmenu completed",
         "initlistviewmenus: load completed",
         "DI Dedudariz Log file closed",
     };

@@ -1,0 +1,221 @@
+// The scheduled recordings: ListTasks over the rows the core makes, sorting by header, the striped
+// rows, the detail panel Frame2 of the current row, and the list following the task store.
+#include "qvpvrsched.h"
+
+#include "artwork.h"
+#include "diagnosticlog.h"
+#include "recordingsmodel.h"
+#include "taskscheduler.h"
+
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimeEdit>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace qvpvr;
+
+namespace {
+
+// Enter on a row opens the editor, as a double-click does.
+class TaskListView : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+    std::function<void()> onEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
+            onEnter();
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
+};
+
+QIcon designIcon(int index)
+{
+    if (index == 1 || index == 2)
+        return artwork::sortIcon(index == 1);
+    return artwork::listIcon(index);
+}
+
+void stripe(QAbstractItemView *list)
+{
+    // White and light blue bands (the designed 0xFFC0C0 is blue-green-red: light blue).
+    QPalette p = list->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xC0, 0xC0, 0xFF));
+    p.setColor(QPalette::Text, Qt::black);
+    list->setPalette(p);
+    list->setAlternatingRowColors(true);
+}
+
+} // namespace
+
+void qvpvrsched::buildRecordingsList()
+{
+    m_tasksModel = new RecordingsModel(designIcon, this);
+    auto *view = new TaskListView(this);
+    ListTasks = view;
+    view->onEnter = [this] { m_guard.run([this] { EditSchedule(); }); };
+    ListTasks->setObjectName(QStringLiteral("ListTasks"));
+    ListTasks->setAccessibleName(QStringLiteral("Scheduled recordings"));
+    ListTasks->setModel(m_tasksModel);
+    ListTasks->setRootIsDecorated(false);
+    ListTasks->setUniformRowHeights(true);
+    ListTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListTasks->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListTasks->setAllColumnsShowFocus(true);
+    ListTasks->header()->setSortIndicatorShown(false); // the sort icon is the header's own picture
+    ListTasks->header()->setSectionsClickable(true);
+    ListTasks->header()->setStretchLastSection(true);
+    const int widths[] = {160, 110, 40, 90, 50};
+    for (int c = 0; c < 5; ++c)
+        ListTasks->header()->resizeSection(c, widths[c]);
+    connect(ListTasks->header(), &QHeaderView::sectionClicked, this, m_guard(this, &qvpvrsched::ListTasks_ColumnClick));
+    connect(ListTasks->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            m_guard([this](const QModelIndex &current, const QModelIndex &) {
+                if (current.isValid())
+                    showDetails(current.row());
+            }));
+    connect(ListTasks, &QTreeView::doubleClicked, this, m_guard(this, &qvpvrsched::EditSchedule));
+
+    ListLibrary = new QTreeWidget(this);
+    ListLibrary->setObjectName(QStringLiteral("ListLibrary"));
+    ListLibrary->setAccessibleName(QStringLiteral("Recorded videos"));
+    ListLibrary->setRootIsDecorated(false);
+    ListLibrary->setHeaderLabels({QStringLiteral("Video Title"), QStringLiteral("Duration"), QStringLiteral("Rec Date"),
+                                  QStringLiteral("File Size    "), QStringLiteral("Recorded File Name")});
+    ListLibrary->setToolTip(QStringLiteral("Double Click or press Enter to Play Selected Video"));
+    ListLibrary->hide();
+
+    // The task service changes the store (a run ended, a finished task went): follow it.
+    m_storeChanged.setSingleShot(true);
+    m_storeChanged.setInterval(300); // a save is a write and a rename
+    connect(&m_storeChanged, &QTimer::timeout, this, m_guard(this, &qvpvrsched::ListRefresh));
+    connect(&m_storeWatch, &QFileSystemWatcher::directoryChanged, this, [this] { m_storeChanged.start(); });
+}
+
+TaskScheduler &qvpvrsched::scheduler()
+{
+    if (!m_scheduler)
+        m_scheduler = m_services.makeTaskScheduler();
+    return *m_scheduler;
+}
+
+void qvpvrsched::watchStore()
+{
+    const QString store = m_services.taskStoreFolder();
+    if (m_storeWatch.directories().isEmpty() && QFileInfo(store).isDir())
+        m_storeWatch.addPath(store);
+}
+
+void qvpvrsched::ListRefresh()
+{
+    // Kept across the refresh: the sort the user chose (the model sorts the new rows by it) and the
+    // recording they were on.
+    const QModelIndex current = ListTasks->currentIndex();
+    const QString currentTask = current.isValid() ? m_tasksModel->row(current.row()).taskName : QString();
+
+    recording::ListWalk walk;
+    try {
+        scheduler().refresh();
+        writeLog(QStringLiteral("listrefresh: stage1 completed"));
+        walk = recording::listRows(scheduler(), m_options.slots[5], &qvpvr::generalDateTime);
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("listrefresh: ") + e.message()); // a store that cannot be read lists nothing
+    }
+    for (const QString &line : std::as_const(walk.log))
+        writeLog(line);
+    {
+        const QSignalBlocker quiet(ListTasks->selectionModel());
+        m_tasksModel->setRows(std::move(walk.rows));
+    }
+    FormatLists();
+    watchStore();
+
+    const int row = currentTask.isEmpty() ? -1 : m_tasksModel->rowOfTask(currentTask);
+    if (row >= 0) {
+        ListTasks->setCurrentIndex(m_tasksModel->index(row, 0));
+    } else if (!currentTask.isEmpty()) {
+        clearDetails(); // the recording shown is gone
+    }
+}
+
+void qvpvrsched::FormatLists()
+{
+    QPalette path = TxtLibPath->palette();
+    path.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xFF));
+    path.setColor(QPalette::Text, Qt::black);
+    TxtLibPath->setPalette(path);
+    stripe(ListLibrary);
+    stripe(ListTasks);
+}
+
+void qvpvrsched::ListTasks_ColumnClick(int column)
+{
+    const bool same = column == m_tasksModel->sortColumn();
+    const Qt::SortOrder order = same && m_tasksModel->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                : same                                                  ? Qt::AscendingOrder
+                                                                                        : Qt::AscendingOrder;
+    const QModelIndex current = ListTasks->currentIndex();
+    const QString currentTask = current.isValid() ? m_tasksModel->row(current.row()).taskName : QString();
+    m_tasksModel->sort(column, order);
+    const int row = m_tasksModel->rowOfTask(currentTask);
+    if (row >= 0) {
+        const QSignalBlocker quiet(ListTasks->selectionModel());
+        ListTasks->setCurrentIndex(m_tasksModel->index(row, 0));
+    }
+}
+
+void qvpvrsched::clearDetails()
+{
+    m_selectedTaskIndex = 0;
+    titlename->clear();
+    channel->clear();
+    lblchannel->clear();
+    lblduration->clear();
+}
+
+void qvpvrsched::showDetails(int row)
+{
+    if (m_tasksModel->rowCount() == 0 || row < 0 || row >= m_tasksModel->rowCount())
+        return;
+    const recording::ListRow listed = m_tasksModel->row(row);
+    // The service may have removed this recording since the list was read: never show another
+    // task's details under this row.
+    const std::optional<Task> task = recording::taskOfRow(scheduler(), listed.index, listed.taskName);
+    if (!task) {
+        clearDetails();
+        QTimer::singleShot(0, this, m_guard(this, &qvpvrsched::ListRefresh));
+        return;
+    }
+    m_selectedTaskIndex = listed.index;
+    const recording::RecordingView view = recording::read(*task, m_options.slots[5]);
+    const QString chan = view.channel.value_or(QString());
+    lblchannel->setText(QStringLiteral("Chan: ") + chan);
+    channel->setText(chan);
+    titlename->setText(listed.title);
+
+    // A recording with no run left shows the start its trigger names.
+    const Trigger &trigger = task->triggers().item(1);
+    const QDateTime start = view.start ? view.start->toLocalTime() : QDateTime(trigger.beginDate, trigger.startTime);
+    DTPicker1->setDate(start.date());
+    DTPicker3->setTime(start.time());
+    lblduration->setText(QString::number(view.duration));
+
+    if (DTPicker2->date() < DTPicker1->date())
+        DTPicker2->setDate(DTPicker1->date());
+    const QDateTime end = QDateTime(DTPicker1->date(), QTime(DTPicker3->time().hour(), DTPicker3->time().minute()))
+                              .addSecs(qint64(view.duration) * 60);
+    DTPicker2->setDate(end.date());
+    DTPicker4->setTime(end.time());
+}

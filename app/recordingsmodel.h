@@ -1,0 +1,46 @@
+#pragma once
+// The rows of the scheduled recordings list, as the core made them, for the list view to show.
+// Sorting compares cell texts as text, and the header of the sort column carries the sort icon.
+#include "recordinglist.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <functional>
+
+namespace qvpvr {
+
+class RecordingsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using IconOf = std::function<QIcon(int designIndex)>; // row icons 62, 64, 3; header icons 1, 2
+
+    explicit RecordingsModel(IconOf icons, QObject *parent = nullptr);
+
+    void setRows(QList<recording::ListRow> rows);
+    const recording::ListRow &row(int index) const { return m_rows.at(index); }
+    // The row of a task name, or -1.
+    int rowOfTask(const QString &taskName) const;
+
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    static const QStringList &headers();
+
+private:
+    static QString cell(const recording::ListRow &row, int column);
+
+    QList<recording::ListRow> m_rows;
+    IconOf m_icons;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_sorted = false; // no header icon until the user sorts
+};
+
+} // namespace qvpvr

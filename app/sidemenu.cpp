@@ -1,0 +1,295 @@
+// The side menu ListView2 and the two modes: six entries whose meaning depends on the mode, the
+// description of the entry last chosen in Label16, and the options entry.
+#include "qvpvrsched.h"
+
+#include "artwork.h"
+#include "recordingsmodel.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace qvpvr;
+
+namespace {
+
+const QStringList kSchedulerEntries = {
+    QStringLiteral("Create a new schedule"),      QStringLiteral("Change selected schedule"),
+    QStringLiteral("Delete selected schedule"),   QStringLiteral("Refresh Scheduled programs"),
+    QStringLiteral("Switch to Library Mode"),     QStringLiteral("Quit DU ZUR Ozureruza")};
+const QStringList kLibraryEntries = {
+    QStringLiteral("Create a new folder"),        QStringLiteral("Move selected file"),
+    QStringLiteral("Delete selected Video file"), QStringLiteral("Rename selected Video file"),
+    QStringLiteral("Switch to Scheduler Mode"),   QStringLiteral("Quit DU ZUR Ozureruza")};
+const QStringList kMediaEntries = {QStringLiteral("Play"),          QStringLiteral("Pause"),
+                                   QStringLiteral("Stop"),          QStringLiteral("Back 30 seconds"),
+                                   QStringLiteral("Forward 30 seconds"), QStringLiteral("Full screen")};
+
+// A menu entry is its picture alone: the selected entry shows its highlighted picture, so no
+// selection band or caption box is drawn around it.
+class PictureDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        const QSize size = option.decorationSize;
+        const QRect target(option.rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        icon.paint(painter, target);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return option.decorationSize;
+    }
+};
+
+// Enter on a menu does what a click does.
+class MenuList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+    std::function<void()> onEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
+            onEnter();
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+};
+
+MenuList *menuList(QWidget *parent, const char *name, const QString &accessible)
+{
+    auto *list = new MenuList(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setAccessibleName(accessible);
+    list->setViewMode(QListView::IconMode);
+    list->setMovement(QListView::Static);
+    list->setResizeMode(QListView::Adjust);
+    list->setIconSize(QSize(32, 32));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette p = list->palette();
+    p.setColor(QPalette::Base, QColor(0x10, 0x1c, 0x3c));
+    p.setColor(QPalette::Highlight, QColor(0x3a, 0x6a, 0xda));
+    list->setPalette(p);
+    // The selected entry shows its highlighted picture; a focus frame around an empty caption
+    // would only add a stray line under it.
+    list->setStyleSheet(QStringLiteral("QListWidget { outline: 0; }"));
+    list->setUniformItemSizes(true);
+    list->setItemDelegate(new PictureDelegate(list));
+    return list;
+}
+
+} // namespace
+
+void qvpvrsched::buildSideMenu()
+{
+    auto *menu = menuList(this, "ListView2", QStringLiteral("Side menu"));
+    ListView2 = menu;
+    menu->onEnter = [this] { m_guard.run([this] { ListView2_Click(); }); };
+    connect(ListView2, &QListWidget::itemClicked, this, m_guard([this](QListWidgetItem *item) {
+        ListView2_ItemClick(item);
+        ListView2_Click();
+    }));
+    // The arrows of a remote choose an entry: its description shows before it is run.
+    connect(ListView2, &QListWidget::currentItemChanged, this, m_guard([this](QListWidgetItem *item, QListWidgetItem *) {
+        if (item)
+            ListView2_ItemClick(item);
+    }));
+
+    auto *media = menuList(this, "ListMedia", QStringLiteral("Media menu"));
+    ListMedia = media;
+    ListMedia->setFlow(QListView::LeftToRight);
+    ListMedia->hide();
+
+    Label16 = new QLabel(this);
+    Label16->setObjectName(QStringLiteral("Label16"));
+    Label16->setWordWrap(true);
+    Label16->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    TxtLibPath = new QLineEdit(this);
+    TxtLibPath->setObjectName(QStringLiteral("TxtLibPath"));
+    TxtLibPath->setAccessibleName(QStringLiteral("Library folder"));
+    TxtLibPath->setReadOnly(true);
+    TxtLibPath->hide();
+    CmdChgPath = new QPushButton(QStringLiteral("..."), this);
+    CmdChgPath->setObjectName(QStringLiteral("CmdChgPath"));
+    CmdChgPath->setAccessibleName(QStringLiteral("Change library folder"));
+    CmdChgPath->hide();
+}
+
+void qvpvrsched::ListViewSetSpacing(int cx, int cy, QListWidget *list)
+{
+    // The icon spacing: the distance from one icon to the next, across and down.
+    list->setGridSize(list->iconSize() + QSize(cx, cy));
+}
+
+bool qvpvrsched::isLibraryMode() const
+{
+    return !ListLibrary->isHidden();
+}
+
+void qvpvrsched::InitListViewMenus()
+{
+    ListMedia->clear();
+    for (int i = 1; i <= 6; ++i) {
+        auto *item = new QListWidgetItem(artwork::mediaIcon(i, i == 1), QString(), ListMedia);
+        item->setData(Qt::AccessibleTextRole, kMediaEntries.at(i - 1));
+        item->setToolTip(kMediaEntries.at(i - 1));
+    }
+    writeLog(QStringLiteral("initlistviewmenus: mediamenu completed"));
+
+    if (m_tasksModel->rowCount() > 0)
+        showDetails(0);
+
+    ListView2->clear();
+    for (int i = 1; i <= 6; ++i)
+        new QListWidgetItem(QIcon(), QString(), ListView2);
+    writeLog(QStringLiteral("initlistviewmenus: mainmenu completed"));
+    Label16->setText(kSchedulerEntries.at(0));
+
+    ListMedia->setFrameShape(QFrame::NoFrame);
+    ListMedia->clearSelection();
+    ListMedia->setCurrentRow(-1, QItemSelectionModel::Clear);
+    ListView2->setCurrentRow(-1, QItemSelectionModel::Clear);
+    ListView2->clearSelection();
+    Label16->setText(kSchedulerEntries.at(0)); // the remote's current-row change above says nothing yet
+
+    ListViewSetSpacing(12, 28, ListMedia);
+    ListViewSetSpacing(12, 28, ListView2);
+    SetMenuIcons();
+}
+
+void qvpvrsched::SetMenuIcons()
+{
+    const artwork::Mode mode = isLibraryMode() ? artwork::Mode::Library : artwork::Mode::Scheduler;
+    const QStringList &descriptions = isLibraryMode() ? kLibraryEntries : kSchedulerEntries;
+    const QList<QListWidgetItem *> selected = ListView2->selectedItems();
+    const int s = selected.isEmpty() ? 0 : ListView2->row(selected.first()) + 1;
+    for (int i = 1; i <= ListView2->count(); ++i) {
+        QListWidgetItem *item = ListView2->item(i - 1);
+        item->setIcon(artwork::menuIcon(mode, m_options.AltMenu, i, i == s));
+        item->setData(Qt::AccessibleTextRole, descriptions.at(i - 1));
+        item->setToolTip(descriptions.at(i - 1));
+    }
+}
+
+void qvpvrsched::ListView2_ItemClick(QListWidgetItem *item)
+{
+    const int entry = ListView2->row(item) + 1;
+    if (entry < 1 || entry > 6)
+        return;
+    Label16->setText((isLibraryMode() ? kLibraryEntries : kSchedulerEntries).at(entry - 1));
+    SetMenuIcons();
+}
+
+void qvpvrsched::ListView2_Click()
+{
+    libstopprev_Click();
+    const QList<QListWidgetItem *> selected = ListView2->selectedItems();
+    QListWidgetItem *item = selected.isEmpty() ? ListView2->currentItem() : selected.first();
+    if (!item)
+        return;
+    runEntry(ListView2->row(item) + 1);
+}
+
+void qvpvrsched::runEntry(int entry)
+{
+    if (isLibraryMode()) {
+        switch (entry) {
+        case 1: NewDirectory(); break;
+        case 2: LibMoveFile(); break;
+        case 3: LibDeleteFile(); break;
+        case 4: LibRenameFile(); break;
+        case 5: SwitchMode(); break;
+        case 6: close(); break;
+        }
+        return;
+    }
+    switch (entry) {
+    case 1:
+        CreateSchedule();
+        ListRefresh(); // whether or not a recording was created
+        break;
+    case 2: EditSchedule(); break;
+    case 3: DeleteSchedule(); break;
+    case 4: ListRefresh(); break;
+    case 5: SwitchMode(); break;
+    case 6: close(); break;
+    }
+}
+
+void qvpvrsched::SwitchMode()
+{
+    if (isLibraryMode()) {
+        ListTasks->show();
+        Frame2->show();
+        ListLibrary->hide();
+        TxtLibPath->hide();
+        CmdChgPath->hide();
+        ListMedia->hide();
+        SetMenuIcons();
+        ListRefresh();
+        Label15->setText(programTitle());
+        Label16->setText(kSchedulerEntries.at(4));
+    } else {
+        ListTasks->hide();
+        Frame2->hide();
+        ListLibrary->show();
+        TxtLibPath->show();
+        TxtLibPath->setFocusPolicy(Qt::NoFocus); // out of the tab order
+        CmdChgPath->show();
+        ListMedia->show();
+        SetMenuIcons();
+        ListLibRefresh();
+        Label15->setText(QStringLiteral("VE VOV Edivire"));
+        Label16->setText(kLibraryEntries.at(4));
+    }
+}
+
+void qvpvrsched::Image6_Click()
+{
+    const QString launcher = AppPath() + QStringLiteral("qvsched");
+    if (!QFileInfo(launcher).isExecutable()) {
+        m_services.prompter->message(QStringLiteral("The options screen belongs to the recorder qvsched, which is not "
+                                                    "installed in %1.")
+                                         .arg(m_services.programFolder),
+                                     MsgStyle::Exclamation);
+        return;
+    }
+    if (!m_services.processes->startDetached(launcher, {QStringLiteral("options")}))
+        writeLog(QStringLiteral("could not start ") + launcher);
+    m_services.prompter->message(QStringLiteral("Some options require that You restart DU ZUR Ozureruza"),
+                                 MsgStyle::Information);
+    GetPaths();
+    ListRefresh();
+    ListLibRefresh();
+    // Only the menu style is read again; the option slots change at the next start.
+    m_options.AltMenu = qvpvr::GetOptions(OptionsOf::MainWindow, settingsReader()).AltMenu;
+    SetMenuIcons();
+}
+
+// The operations behind the entries that the schedule dialogs, the library and the player bring.
+void qvpvrsched::CreateSchedule() {}
+void qvpvrsched::EditSchedule() {}
+void qvpvrsched::DeleteSchedule() {}
+void qvpvrsched::NewDirectory() {}
+void qvpvrsched::LibMoveFile() {}
+void qvpvrsched::LibDeleteFile() {}
+void qvpvrsched::LibRenameFile() {}
+void qvpvrsched::ListLibRefresh() {}
+void qvpvrsched::libstopprev_Click() {}

@@ -1,0 +1,110 @@
+// Prints, for 1,000 and 10,000 recording tasks, the median time of the main window's ListRefresh
+// (reading the store, making the rows, the model and the view laying them out) beside the task
+// component's own walk of the same store (refresh and every task read). Runs offscreen.
+#include "qvpvrsched.h"
+#include "recordingtask.h"
+#include "taskscheduler.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+
+using namespace qvpvr;
+
+namespace {
+
+constexpr int kRounds = 7;
+
+class BenchClock : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 12, 4), QTime(12, 0)); }
+};
+
+class NoPrompts : public Prompter
+{
+public:
+    int message(const QString &, int style, const QString &) override { return defaultAnswer(style); }
+    QString input(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
+};
+
+void fill(TaskScheduler &scheduler, int count)
+{
+    const recording::ComposeOptions paths{QStringLiteral("/opt/qvpvr/bin"), QStringLiteral("/usr/bin/wintv2k.exe")};
+    for (int i = 0; i < count; ++i) {
+        recording::RecordingTask r;
+        r.title = QStringLiteral("Show %1").arg(i);
+        r.channel = QString::number(1 + i % 60);
+        r.startDate = QDate(2026, 12, 4).addDays(i % 90);
+        r.startTime = QTime(i % 24, (i * 7) % 60);
+        r.duration = 15 + i % 120;
+        r.period = i % 3;
+        r.weekDays = 1 << (i % 7);
+        const recording::ComposedTask c = recording::compose(r, defaultSlots(), paths);
+        Task task = scheduler.create(c.name);
+        recording::writeInto(task, c, QStringLiteral("ann"));
+        task.save();
+    }
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::printf("   tasks   ListRefresh med ms   walk med ms   ratio\n");
+    for (int count : {1000, 10000}) {
+        QTemporaryDir home;
+        class NoStart : public ProcessStarter
+        {
+        public:
+            bool startDetached(const QString &, const QStringList &, const QString &) override { return true; }
+        };
+        Services services = makeServices(ServiceParts{home.path(), home.path(), std::make_shared<NoPrompts>(),
+                                                      std::make_shared<BenchClock>(), std::make_shared<NoStart>(), nullptr});
+        {
+            auto s = services.makeTaskScheduler();
+            fill(*s, count);
+        }
+        qvpvrsched window(services);
+        window.load();
+        window.show();
+        QList<double> refresh;
+        QList<double> walk;
+        qint64 checksum = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            QElapsedTimer t;
+            t.start();
+            window.ListRefresh();
+            window.findChild<QTreeView *>(QStringLiteral("ListTasks"))->doItemsLayout();
+            QCoreApplication::processEvents();
+            refresh.append(t.nsecsElapsed() / 1e6);
+
+            auto s = services.makeTaskScheduler();
+            t.restart();
+            s->refresh();
+            for (int i = 1; i <= s->count(); ++i) {
+                const Task task = s->item(i);
+                checksum += task.name().size() + task.parameters().size();
+                if (const std::optional<QDateTime> next = task.nextRunTime())
+                    checksum += next->time().minute();
+            }
+            walk.append(t.nsecsElapsed() / 1e6);
+        }
+        const double r = median(refresh);
+        const double w = median(walk);
+        std::printf("  %6d   %18.1f   %11.1f   %5.2f\n", count, r, w, r / w);
+    }
+    return 0;
+}

@@ -1,0 +1,265 @@
+// The main window in Scheduler mode, driven through its real controls: the recordings list and its
+// sorting, the detail panel, the side menu and the two modes, dragging, the options entry, and a
+// list that follows the task store. With QVPVR_SHOT_DIR set, it also renders the screenshots.
+#include "qvpvrsched.h"
+#include "recordingtask.h"
+#include "taskscheduler.h"
+#include "testservices.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimeEdit>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace qvpvr;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 7), QTime(12, 0));
+
+void addRecording(test::TestServices &t, const QString &title, int channel, QTime start, int minutes, int type,
+                  bool endsAtDuration = false)
+{
+    auto s = t.services.makeTaskScheduler();
+    recording::RecordingTask r;
+    r.title = title;
+    r.channel = QString::number(channel);
+    r.startDate = kNow.date();
+    r.startTime = start;
+    r.endDate = kNow.date().addDays(30);
+    r.duration = minutes;
+    r.period = type;
+    r.weekDays = 2;
+    r.wintvOff = endsAtDuration;
+    const recording::ComposedTask c = recording::compose(
+        r, defaultSlots(), recording::ComposeOptions{t.services.programFolder, QStringLiteral("/usr/bin/wintv2k.exe")});
+    Task task = s->create(c.name);
+    recording::writeInto(task, c, QStringLiteral("ann"));
+    task.save();
+}
+
+struct Window
+{
+    test::TestServices t;
+    std::unique_ptr<qvpvrsched> w;
+
+    Window()
+    {
+        t.clock->current = kNow;
+        t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    }
+    bool open()
+    {
+        w = std::make_unique<qvpvrsched>(t.services);
+        if (!w->load())
+            return false;
+        w->show();
+        w->activateWindow();
+        return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitForWindowActive(w.get());
+    }
+    template<typename T> T *child(const char *name) const { return w->findChild<T *>(QLatin1String(name)); }
+    QTreeView *list() const { return child<QTreeView>("ListTasks"); }
+    QString cell(int row, int column) const { return list()->model()->index(row, column).data().toString(); }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < list()->model()->rowCount(); ++r)
+            out << cell(r, c);
+        return out;
+    }
+    QString label(const char *name) const { return child<QLabel>(name)->text(); }
+    void clickEntry(int entry) const
+    {
+        QListWidget *menu = child<QListWidget>("ListView2");
+        const QRect r = menu->visualItemRect(menu->item(entry - 1));
+        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void listSortsAndKeepsItsSort();
+    void detailPanelShowsTheComputedEnd();
+    void sideMenuAndModes();
+    void draggingByTheTitleMovesTheWindow();
+    void optionsEntry_data();
+    void optionsEntry();
+    void listFollowsTheStore();
+    void screenshots();
+};
+
+void TestMainWindow::listSortsAndKeepsItsSort()
+{
+    Window f;
+    addRecording(f.t, QStringLiteral("Zebra"), 5, QTime(20, 15), 90, TriggerType::Daily);
+    addRecording(f.t, QStringLiteral("Apple"), 12, QTime(18, 30), 30, TriggerType::Once);
+    addRecording(f.t, QStringLiteral("Mango"), 7, QTime(19, 0), 60, TriggerType::Weekly);
+    QVERIFY(f.open());
+    QCOMPARE(f.column(0), (QStringList{"Apple", "Mango", "Zebra"})); // enumeration order
+    QCOMPARE(f.column(3), (QStringList{"00:30 Hrs:Min", "01:00 Hrs:Min", "01:30 Hrs:Min"}));
+    QCOMPARE(f.column(4), (QStringList{"Once", "Weekly", "Daily"}));
+    QCOMPARE(f.list()->model()->index(0, 0).data(Qt::UserRole).toString(), QStringLiteral("L 1"));
+
+    QHeaderView *header = f.list()->header();
+    const auto clickHeader = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    clickHeader(2); // channel, as text: "12" < "5" < "7"
+    QCOMPARE(f.column(2), (QStringList{"12", "5", "7"}));
+    QVERIFY(!f.list()->model()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
+    QVERIFY(f.list()->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
+    clickHeader(2); // the same column again: the other way
+    QCOMPARE(f.column(2), (QStringList{"7", "5", "12"}));
+
+    addRecording(f.t, QStringLiteral("Berry"), 9, QTime(21, 0), 30, TriggerType::Once);
+    f.clickEntry(4); // "Refresh Scheduled programs"
+    QCOMPARE(f.column(2), (QStringList{"9", "7", "5", "12"}));
+}
+
+void TestMainWindow::detailPanelShowsTheComputedEnd()
+{
+    Window f;
+    addRecording(f.t, QStringLiteral("Late show"), 21, QTime(23, 30), 90, TriggerType::Once, true);
+    addRecording(f.t, QStringLiteral("News"), 4, QTime(18, 0), 30, TriggerType::Daily);
+    QVERIFY(f.open());
+    // Row 1 at start-up; the stored minute that ends the run at its duration is not shown.
+    QCOMPARE(f.child<QLineEdit>("titlename")->text(), QStringLiteral("Late show"));
+    QCOMPARE(f.label("lblchannel"), QStringLiteral("Chan: 21"));
+    QCOMPARE(f.label("lblduration"), QStringLiteral("90"));
+    QCOMPARE(f.child<QDateEdit>("DTPicker1")->date(), kNow.date());
+    QCOMPARE(f.child<QDateEdit>("DTPicker2")->date(), kNow.date().addDays(1)); // past midnight
+    QCOMPARE(f.child<QTimeEdit>("DTPicker4")->time(), QTime(1, 0));
+
+    // The arrows of a remote move the panel along.
+    f.list()->setFocus();
+    QTest::keyClick(f.list(), Qt::Key_Down);
+    QCOMPARE(f.child<QLineEdit>("titlename")->text(), QStringLiteral("News"));
+    QCOMPARE(f.child<QTimeEdit>("DTPicker4")->time(), QTime(18, 30));
+    QCOMPARE(f.w->SelectedTaskIndex(), 2);
+}
+
+void TestMainWindow::sideMenuAndModes()
+{
+    Window f;
+    QVERIFY(f.open());
+    QListWidget *menu = f.child<QListWidget>("ListView2");
+    QCOMPARE(f.label("Label16"), QStringLiteral("Create a new schedule"));
+    QVERIFY(menu->selectedItems().isEmpty());
+    QCOMPARE(menu->item(4)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Switch to Library Mode"));
+
+    f.clickEntry(5);
+    QVERIFY(f.w->isLibraryMode());
+    QCOMPARE(f.label("Label15"), QStringLiteral("VE VOV Edivire"));
+    QCOMPARE(f.label("Label16"), QStringLiteral("Switch to Scheduler Mode"));
+    QVERIFY(f.child<QWidget>("TxtLibPath")->isVisible() && f.child<QWidget>("CmdChgPath")->isVisible());
+    QVERIFY(!f.list()->isVisible());
+    QCOMPARE(menu->item(3)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Rename selected Video file"));
+
+    // Enter on the side menu does what a click does.
+    menu->setFocus();
+    menu->setCurrentRow(4);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(!f.w->isLibraryMode());
+    QCOMPARE(f.label("Label15"), QStringLiteral("DU ZUR Ozureruza"));
+    QCOMPARE(f.label("Label16"), QStringLiteral("Switch to Library Mode"));
+    QVERIFY(f.list()->isVisible() && !f.child<QWidget>("TxtLibPath")->isVisible());
+    QVERIFY(f.t.readFile(QStringLiteral("qvpvrserr.log")).endsWith("Log file closed\r\nlistrefresh: stage1 completed\r\n"));
+}
+
+void TestMainWindow::draggingByTheTitleMovesTheWindow()
+{
+    Window f;
+    QVERIFY(f.open());
+    QLabel *title = f.child<QLabel>("Label15");
+    const QPoint before = f.w->pos();
+    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 25), title->mapToGlobal(QPointF(40, 25)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &move);
+    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(40, 25));
+    QTRY_COMPARE(f.w->pos(), before + QPoint(30, 15));
+    QCOMPARE(f.w->windowTitle(), QStringLiteral("DU ZUR Ozureruza"));
+}
+
+void TestMainWindow::optionsEntry_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("qvsched beside the program") << true;
+    QTest::newRow("qvsched not installed") << false;
+}
+
+void TestMainWindow::optionsEntry()
+{
+    QFETCH(bool, installed);
+    Window f;
+    if (installed) {
+        QVERIFY(QDir().mkpath(f.t.services.programFolder));
+        f.t.writeFile(QStringLiteral("bin/qvsched"), "#!/bin/sh\n");
+        QVERIFY(QFile::setPermissions(f.t.path(QStringLiteral("bin/qvsched")), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QVERIFY(f.open());
+    f.t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\naltmenu=1\n");
+    QLabel *options = f.child<QLabel>("Image6");
+    QCOMPARE(options->toolTip(), QStringLiteral("Opens Options Screen"));
+    QTest::mouseClick(options, Qt::LeftButton);
+    if (installed) {
+        QCOMPARE(f.t.processes->started.last().program, f.t.services.programFolder + QStringLiteral("/qvsched"));
+        QCOMPARE(f.t.processes->started.last().arguments, QStringList{"options"});
+        QCOMPARE(f.t.prompter->messageTexts().last(), QStringLiteral("Some options require that You restart DU ZUR Ozureruza"));
+        QCOMPARE(f.t.prompter->shown.last().style, 64);
+        QCOMPARE(f.w->AltMenu(), 1);
+    } else {
+        QVERIFY(f.t.prompter->messageTexts().last().contains(QStringLiteral("not installed")));
+        QCOMPARE(f.w->AltMenu(), 0);
+    }
+}
+
+void TestMainWindow::listFollowsTheStore()
+{
+    Window f;
+    addRecording(f.t, QStringLiteral("First"), 1, QTime(18, 0), 30, TriggerType::Once);
+    addRecording(f.t, QStringLiteral("Second"), 2, QTime(19, 0), 30, TriggerType::Once);
+    QVERIFY(f.open());
+    QCOMPARE(f.column(0), (QStringList{"First", "Second"}));
+    // The service removes the first one behind the window's back.
+    auto other = f.t.services.makeTaskScheduler();
+    other->refresh();
+    other->remove(1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.column(0), QStringList{"Second"}, 10000);
+    // A row clicked on a list read before the change shows nothing stale: it reads the store.
+    addRecording(f.t, QStringLiteral("Another"), 3, QTime(20, 0), 30, TriggerType::Once);
+    QTRY_COMPARE_WITH_TIMEOUT(f.column(0), (QStringList{"Another", "Second"}), 10000);
+    other->refresh();
+    other->remove(2);
+    f.list()->setCurrentIndex(f.list()->model()->index(1, 0)); // "Second", gone by now
+    QVERIFY(f.child<QLineEdit>("titlename")->text() != QStringLiteral("Second"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.column(0), QStringList{"Another"}, 10000);
+}
+
+void TestMainWindow::screenshots()
+{
+    const QString folder = qEnvironmentVariable("QVPVR_SHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("QVPVR_SHOT_DIR names the folder for the screenshots");
+    Window f;
+    addRecording(f.t, QStringLiteral("Evening News"), 4, QTime(18, 0), 30, TriggerType::Daily);
+    addRecording(f.t, QStringLiteral("Film Classics"), 21, QTime(20, 15), 110, TriggerType::Weekly, true);
+    addRecording(f.t, QStringLiteral("Nature Hour"), 12, QTime(19, 0), 60, TriggerType::Once);
+    QVERIFY(f.open());
+    QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-scheduler.png"))));
+    f.clickEntry(5);
+    QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-library.png"))));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
