@@ -24,6 +24,7 @@ private:
     }
 
 private Q_SLOTS:
+    void init();
     void normalStartLog();
     void startWithoutWinTV();
     void secondStartOverwritesTheLog();
@@ -33,6 +34,12 @@ private Q_SLOTS:
     void startsTheTaskServiceUnlessOneRuns();
     void saysWhenTheTaskServiceCannotStart();
 };
+
+void TestQvpvrsched::init()
+{
+    // Set by any window that painted, in this test or an earlier one.
+    qvpvrsched::FormPainted = false;
+}
 
 void TestQvpvrsched::normalStartLog()
 {
@@ -137,6 +144,7 @@ void TestQvpvrsched::paintSetsFormPainted()
     qvpvrsched window(t.services);
     QVERIFY(window.load());
     QSignalSpy painted(&window, &qvpvrsched::firstPainted);
+    QVERIFY(!qvpvrsched::FormPainted);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(painted.size(), 1);
@@ -165,7 +173,10 @@ void TestQvpvrsched::startsTheTaskServiceUnlessOneRuns()
     QSignalSpy painted(&window, &qvpvrsched::firstPainted);
     window.show();
     QTRY_COMPARE(painted.size(), 1);
-    QTest::qWait(50); // the start would be queued right behind the paint
+    // The paint queued the start: a call queued after it runs once the window has decided.
+    bool decided = false;
+    QTimer::singleShot(0, &window, [&] { decided = true; });
+    QTRY_VERIFY(decided);
     QVERIFY(t.processes->started.isEmpty());
 }
 
