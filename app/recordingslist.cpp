@@ -4,6 +4,7 @@
 
 #include "artwork.h"
 #include "diagnosticlog.h"
+#include "enterkey.h"
 #include "recordingsmodel.h"
 #include "taskscheduler.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimeEdit>
@@ -21,24 +21,6 @@
 using namespace qvpvr;
 
 namespace {
-
-// Enter on a row opens the editor, as a double-click does.
-class TaskListView : public QTreeView
-{
-public:
-    using QTreeView::QTreeView;
-    std::function<void()> onEnter;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
-            onEnter();
-            return;
-        }
-        QTreeView::keyPressEvent(event);
-    }
-};
 
 QIcon designIcon(int index)
 {
@@ -63,9 +45,9 @@ void stripe(QAbstractItemView *list)
 void qvpvrsched::buildRecordingsList()
 {
     m_tasksModel = new RecordingsModel(designIcon, this);
-    auto *view = new TaskListView(this);
-    ListTasks = view;
-    view->onEnter = [this] { m_guard.run([this] { EditSchedule(); }); };
+    ListTasks = new QTreeView(this);
+    // Enter on a row opens the editor, as a double-click does.
+    EnterKey::onEnter(ListTasks, [this] { m_guard.run([this] { EditSchedule(); }); });
     ListTasks->setObjectName(QStringLiteral("ListTasks"));
     ListTasks->setAccessibleName(QStringLiteral("Scheduled recordings"));
     ListTasks->setModel(m_tasksModel);

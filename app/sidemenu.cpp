@@ -3,11 +3,11 @@
 #include "qvpvrsched.h"
 
 #include "artwork.h"
+#include "enterkey.h"
 #include "recordingsmodel.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,27 +52,9 @@ public:
     }
 };
 
-// Enter on a menu does what a click does.
-class MenuList : public QListWidget
+QListWidget *menuList(QWidget *parent, const char *name, const QString &accessible)
 {
-public:
-    using QListWidget::QListWidget;
-    std::function<void()> onEnter;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
-            onEnter();
-            return;
-        }
-        QListWidget::keyPressEvent(event);
-    }
-};
-
-MenuList *menuList(QWidget *parent, const char *name, const QString &accessible)
-{
-    auto *list = new MenuList(parent);
+    auto *list = new QListWidget(parent);
     list->setObjectName(QLatin1String(name));
     list->setAccessibleName(accessible);
     list->setViewMode(QListView::IconMode);
@@ -98,9 +80,9 @@ MenuList *menuList(QWidget *parent, const char *name, const QString &accessible)
 
 void qvpvrsched::buildSideMenu()
 {
-    auto *menu = menuList(this, "ListView2", QStringLiteral("Side menu"));
-    ListView2 = menu;
-    menu->onEnter = [this] { m_guard.run([this] { ListView2_Click(); }); };
+    ListView2 = menuList(this, "ListView2", QStringLiteral("Side menu"));
+    // Enter on the side menu does what a click does.
+    EnterKey::onEnter(ListView2, [this] { m_guard.run([this] { ListView2_Click(); }); });
     connect(ListView2, &QListWidget::itemClicked, this, m_guard([this](QListWidgetItem *item) {
         ListView2_ItemClick(item);
         ListView2_Click();
@@ -111,8 +93,7 @@ void qvpvrsched::buildSideMenu()
             ListView2_ItemClick(item);
     }));
 
-    auto *media = menuList(this, "ListMedia", QStringLiteral("Media menu"));
-    ListMedia = media;
+    ListMedia = menuList(this, "ListMedia", QStringLiteral("Media menu"));
     ListMedia->setFlow(QListView::LeftToRight);
     ListMedia->hide();
 

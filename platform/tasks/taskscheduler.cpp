@@ -141,9 +141,8 @@ Task TaskScheduler::makeTask(const QString &key) const
     return task;
 }
 
-Task TaskScheduler::item(int index) const
+Task TaskScheduler::taskFrom(const StoredTask &stored) const
 {
-    const StoredTask &stored = at(index);
     if (!stored.error.isEmpty())
         throw PlatformError(stored.error);
     Task task = makeTask(stored.key);
@@ -152,15 +151,14 @@ Task TaskScheduler::item(int index) const
     return task;
 }
 
+Task TaskScheduler::item(int index) const
+{
+    return taskFrom(at(index));
+}
+
 Task TaskScheduler::reread(int index) const
 {
-    const StoredTask stored = m_store->readOne(at(index).key);
-    if (!stored.error.isEmpty())
-        throw PlatformError(stored.error);
-    Task task = makeTask(stored.key);
-    task.m_def = stored.definition;
-    task.m_state = stored.state;
-    return task;
+    return taskFrom(m_store->readOne(at(index).key));
 }
 
 QString TaskScheduler::nameAt(int index) const

@@ -101,6 +101,7 @@ public:
 private:
     const StoredTask &at(int index) const;
     Task makeTask(const QString &key) const;
+    Task taskFrom(const StoredTask &stored) const; // throws PlatformError with the task's read error
 
     std::shared_ptr<TaskStore> m_localStore;
     std::shared_ptr<TaskStore> m_store;

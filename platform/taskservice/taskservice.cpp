@@ -194,15 +194,7 @@ void TaskService::adopt(const QString &key, Entry &entry)
     RunProcess *process = RunProcess::adopt(state.runPid, state.runProcess, this);
     if (!process) {
         // Its process ended (or was never recorded) while no service watched it.
-        state.status = hasRunAfter(entry.task.definition, state.lastDue.isValid() ? state.lastDue : nowUtc())
-                           ? TaskStatus::Ready
-                           : TaskStatus::NoMoreRuns;
-        state.exitCode.reset();
-        state.lastError = QStringLiteral("the run ended while the task service was not running");
-        state.runPid = 0;
-        state.runProcess.clear();
-        state.runEnd = QDateTime();
-        saveState(key, state);
+        recordRunEnded(key, state, entry.task.definition, QStringLiteral("the run ended while the task service was not running"));
         Q_EMIT message(QStringLiteral("%1: %2").arg(entry.task.definition.name, state.lastError));
         return;
     }
@@ -668,6 +660,19 @@ void TaskService::onRunEnded(const QString &key, std::optional<int> exitCode)
     onWake(); // a run left waiting by this one may be due now
 }
 
+void TaskService::recordRunEnded(const QString &key, TaskState &state, const TaskDefinition &definition,
+                                 const QString &why)
+{
+    state.status = hasRunAfter(definition, state.lastDue.isValid() ? state.lastDue : nowUtc()) ? TaskStatus::Ready
+                                                                                               : TaskStatus::NoMoreRuns;
+    state.exitCode.reset();
+    state.lastError = why;
+    state.runPid = 0;
+    state.runProcess.clear();
+    state.runEnd = QDateTime();
+    saveState(key, state);
+}
+
 void TaskService::saveState(const QString &key, const TaskState &state)
 {
     try {
@@ -702,16 +707,8 @@ void TaskService::stop()
         const auto entry = m_entries.find(it.key());
         if (entry == m_entries.end())
             continue;
-        TaskState &state = entry->state;
-        state.status = hasRunAfter(it->definition, state.lastDue.isValid() ? state.lastDue : nowUtc())
-                           ? TaskStatus::Ready
-                           : TaskStatus::NoMoreRuns;
-        state.exitCode.reset();
-        state.lastError = QStringLiteral("the run was ended because the task service stopped");
-        state.runPid = 0;
-        state.runProcess.clear();
-        state.runEnd = QDateTime();
-        saveState(it.key(), state);
+        recordRunEnded(it.key(), entry->state, it->definition,
+                       QStringLiteral("the run was ended because the task service stopped"));
     }
 }
 

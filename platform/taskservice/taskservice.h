@@ -107,6 +107,8 @@ private:
     void armWake();
 
     void saveState(const QString &key, const TaskState &state);
+    // A run that ended without an exit code the service knows: recorded with why.
+    void recordRunEnded(const QString &key, TaskState &state, const TaskDefinition &definition, const QString &why);
     bool hasRunAfter(const TaskDefinition &definition, const QDateTime &after) const;
     QString lastFailureLine(const QString &key, qint64 offset) const;
     QString runLogPath(const QString &key) const;
