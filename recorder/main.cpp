@@ -1,0 +1,13 @@
+// qvsched: records a scheduled recording, shows a reminder, or with "options" the options screen.
+//   qvsched <parameter line>      (or the line in QVPVR_PARAMETERS, as the task service runs it)
+//   qvsched options
+#include "launcher.h"
+
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "options") == 0)
+        return qvpvr::recorder::runOptionsScreen(argc, argv);
+    return qvpvr::recorder::runLauncher(argc, argv);
+}

@@ -1,0 +1,499 @@
+#include "optionswindow.h"
+
+#include "backend.h"
+#include "options.h"
+#include "paths.h"
+#include "qvini.h"
+#include "recorderconfig.h"
+#include "recordingtask.h"
+#include "recordingsession.h"
+#include "storedvalue.h"
+#include "xpbutton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QVBoxLayout>
+#include <cstdio>
+
+namespace qvpvr::recorder {
+
+namespace {
+
+const QString kOptions = QStringLiteral("Options");
+const QString kNoData = QStringLiteral("no data");
+constexpr int kTestSeconds = 5;
+
+QString idOf(const QString &section, const QString &key)
+{
+    return section + u'/' + key;
+}
+
+void writeLog(const QString &line)
+{
+    std::fprintf(stderr, "qvsched options: %s\n", qPrintable(line));
+}
+
+} // namespace
+
+struct OptionsWindow::Field
+{
+    enum Kind { Text, Flag, Slot, Choice };
+    QString section;
+    QString key;
+    Kind kind = Text;
+    QString label;
+    QWidget *control = nullptr;
+    QCheckBox *on = nullptr;   // Slot: whether the switch is used
+    bool exactlyOne = false;   // Flag: only the number 1 switches it on, as the program reads it
+    bool emptyAllowed = false; // an empty value means "not set" ([Recorder] keys)
+};
+
+const QStringList &OptionsWindow::optionKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("libpath"),    QStringLiteral("appfile"),        QStringLiteral("cmdwintv"),
+        QStringLiteral("cmdline0"),   QStringLiteral("cmdline1"),       QStringLiteral("cmdline2"),
+        QStringLiteral("cmdline3"),   QStringLiteral("cmdline4"),       QStringLiteral("cmdline5"),
+        QStringLiteral("cmdline6"),   QStringLiteral("cmdline7"),       QStringLiteral("wintvoff"),
+        QStringLiteral("wintvmute"),  QStringLiteral("conflictbypass"), QStringLiteral("24hrpickers"),
+        QStringLiteral("pvrinput"),   QStringLiteral("menustart"),      QStringLiteral("unattend"),
+        QStringLiteral("altmenu"),    QStringLiteral("disprompts"),     QStringLiteral("donotquit")};
+    return keys;
+}
+
+OptionsWindow::OptionsWindow(const Services &services, QWidget *parent)
+    : QWidget(parent), m_services(services), m_guard(services.prompter, writeLog)
+{
+    setObjectName(QStringLiteral("qvschedOptions"));
+    setWindowTitle(QStringLiteral("qvsched Options"));
+    buildControls();
+    load();
+}
+
+OptionsWindow::~OptionsWindow() = default;
+
+void OptionsWindow::buildControls()
+{
+    auto *top = new QVBoxLayout(this);
+
+    auto lineEdit = [this](const QString &name, const QString &label) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setAccessibleName(label);
+        return e;
+    };
+    auto button = [this](const QString &name, const QString &caption, const QString &accessible) {
+        auto *b = new xpButton(this);
+        b->setObjectName(name);
+        b->setCaption(caption);
+        b->setAccessibleName(accessible);
+        b->setMinimumSize(90, 26);
+        return b;
+    };
+    auto checkBox = [this](const QString &name, const QString &label) {
+        auto *c = new QCheckBox(label, this);
+        c->setObjectName(name);
+        c->setAccessibleName(label);
+        return c;
+    };
+    auto addField = [this](const QString &section, const QString &key, Field::Kind kind, const QString &label,
+                           QWidget *control) -> Field & {
+        m_fields.append(Field{section, key, kind, label, control, nullptr, false, section != kOptions});
+        return m_fields.last();
+    };
+    auto labelFor = [this](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+
+    // Where recordings go and what records them.
+    auto *files = new QGroupBox(QStringLiteral("Library and recorder"), this);
+    auto *filesGrid = new QGridLayout(files);
+    libpath = lineEdit(QStringLiteral("libpath"), QStringLiteral("Library folder"));
+    browseLibpath = button(QStringLiteral("browseLibpath"), QStringLiteral("&Browse..."), QStringLiteral("Browse for the library folder"));
+    appfile = lineEdit(QStringLiteral("appfile"), QStringLiteral("Recorder program"));
+    useLauncher = button(QStringLiteral("useLauncher"), QStringLiteral("Use &qvsched"), QStringLiteral("Use qvsched as the recorder program"));
+    filesGrid->addWidget(labelFor(QStringLiteral("&Library folder:"), libpath), 0, 0);
+    filesGrid->addWidget(libpath, 0, 1);
+    filesGrid->addWidget(browseLibpath, 0, 2);
+    filesGrid->addWidget(labelFor(QStringLiteral("&Recorder program:"), appfile), 1, 0);
+    filesGrid->addWidget(appfile, 1, 1);
+    filesGrid->addWidget(useLauncher, 1, 2);
+    top->addWidget(files);
+    addField(kOptions, QStringLiteral("libpath"), Field::Text, QStringLiteral("The library folder"), libpath);
+    addField(kOptions, QStringLiteral("appfile"), Field::Text, QStringLiteral("The recorder program"), appfile);
+
+    // The recorder's switches, slot by slot; slots 5 to 7 count only with cmdwintv.
+    auto *switches = new QGroupBox(QStringLiteral("Recorder switches"), this);
+    auto *switchGrid = new QGridLayout(switches);
+    cmdwintv = checkBox(QStringLiteral("cmdwintv"), QStringLiteral("Use my switches for channel, file and length"));
+    switchGrid->addWidget(cmdwintv, 0, 0, 1, 4);
+    addField(kOptions, QStringLiteral("cmdwintv"), Field::Flag, cmdwintv->text(), cmdwintv).exactlyOne = true;
+    static const char *const purposes[8] = {"Switch 0", "Switch 1", "Switch 2", "Switch 3", "Switch 4",
+                                            "Channel switch", "File switch", "Length switch"};
+    for (int i = 0; i < 8; ++i) {
+        const QString purpose = QString::fromLatin1(purposes[i]);
+        slotOn[i] = checkBox(QStringLiteral("cmdline%1on").arg(i), purpose + QStringLiteral(" on"));
+        slotOn[i]->setText(purpose);
+        slotText[i] = lineEdit(QStringLiteral("cmdline%1").arg(i), purpose);
+        switchGrid->addWidget(slotOn[i], 1 + i % 4, (i / 4) * 2);
+        switchGrid->addWidget(slotText[i], 1 + i % 4, (i / 4) * 2 + 1);
+        addField(kOptions, QStringLiteral("cmdline%1").arg(i), Field::Slot, purpose, slotText[i]).on = slotOn[i];
+        connect(slotOn[i], &QCheckBox::toggled, this, [this] { updateSlotControls(); });
+    }
+    connect(cmdwintv, &QCheckBox::toggled, this, [this] { updateSlotControls(); });
+    top->addWidget(switches);
+
+    // How the schedule dialogs start and behave.
+    auto *scheduling = new QGroupBox(QStringLiteral("Scheduling"), this);
+    auto *schedulingGrid = new QGridLayout(scheduling);
+    struct FlagRow
+    {
+        const char *key;
+        const char *label;
+        bool exactlyOne;
+    };
+    static const FlagRow flags[] = {
+        {"wintvoff", "Close the viewer after recording", false},
+        {"wintvmute", "Record muted", false},
+        {"conflictbypass", "Schedule overlapping recordings after a notice", false},
+        {"24hrpickers", "Show times in 24 hours", false},
+        {"menustart", "Keep titles to letters, digits and _", true},
+        {"unattend", "No message when a recording is scheduled", true},
+        {"altmenu", "Second menu look", true},
+        {"disprompts", "Remote: no message when scheduled", true},
+        {"donotquit", "Remote: stay open after scheduling", true},
+    };
+    int row = 0;
+    for (const FlagRow &f : flags) {
+        const QString key = QString::fromLatin1(f.key);
+        QCheckBox *box = checkBox(key, QString::fromLatin1(f.label));
+        schedulingGrid->addWidget(box, row / 2, row % 2);
+        addField(kOptions, key, Field::Flag, box->text(), box).exactlyOne = f.exactlyOne;
+        ++row;
+    }
+    pvrinput = new QComboBox(this);
+    pvrinput->setObjectName(QStringLiteral("pvrinput"));
+    pvrinput->setAccessibleName(QStringLiteral("Input of new recordings"));
+    pvrinput->addItem(QStringLiteral("Tuner"), QStringLiteral("1"));
+    pvrinput->addItem(QStringLiteral("S-Video/Composite"), QStringLiteral("2"));
+    pvrinput->addItem(QStringLiteral("External tuner"), QStringLiteral("3"));
+    auto *inputRow = new QHBoxLayout;
+    inputRow->addWidget(labelFor(QStringLiteral("&Input of new recordings:"), pvrinput));
+    inputRow->addWidget(pvrinput, 1);
+    schedulingGrid->addLayout(inputRow, (row + 1) / 2, 0, 1, 2);
+    addField(kOptions, QStringLiteral("pvrinput"), Field::Choice, pvrinput->accessibleName(), pvrinput);
+    top->addWidget(scheduling);
+
+    // The [Recorder] section: the backend, its card, and a test recording.
+    auto *recorder = new QGroupBox(QStringLiteral("TV card"), this);
+    auto *form = new QFormLayout(recorder);
+    backend = new QComboBox(this);
+    backend->setObjectName(QStringLiteral("Backend"));
+    backend->setAccessibleName(QStringLiteral("Backend"));
+    for (const char *name : {"auto", "v4l2", "dvb", "test"})
+        backend->addItem(QString::fromLatin1(name), QString::fromLatin1(name));
+    format = new QComboBox(this);
+    format->setObjectName(QStringLiteral("Format"));
+    format->setAccessibleName(QStringLiteral("Format"));
+    for (const char *name : {"auto", "mpeg", "raw"})
+        format->addItem(QString::fromLatin1(name), QString::fromLatin1(name));
+    struct TextRow
+    {
+        const char *key;
+        const char *label;
+    };
+    static const TextRow texts[] = {
+        {"Device", "Device"},
+        {"Input", "Tuner input"},
+        {"ExternalInput", "External tuner input"},
+        {"Standard", "Video standard"},
+        {"Audio", "Sound device"},
+        {"ChannelsConf", "DVB channels file"},
+        {"ExternalTunerCommand", "External tuner command"},
+    };
+    form->addRow(labelFor(QStringLiteral("Bac&kend:"), backend), backend);
+    addField(RecorderSection, QStringLiteral("Backend"), Field::Choice, QStringLiteral("The backend"), backend);
+    for (const TextRow &t : texts) {
+        const QString key = QString::fromLatin1(t.key);
+        const QString label = QString::fromLatin1(t.label);
+        QLineEdit *e = lineEdit(key, label);
+        form->addRow(labelFor(label + u':', e), e);
+        addField(RecorderSection, key, Field::Text, label, e);
+        if (key == QLatin1String("Device")) {
+            form->addRow(labelFor(QStringLiteral("&Format:"), format), format);
+            addField(RecorderSection, QStringLiteral("Format"), Field::Choice, QStringLiteral("The format"), format);
+        }
+    }
+    testButton = button(QStringLiteral("Test"), QStringLiteral("&Test"), QStringLiteral("Test recording"));
+    testResult = new QLabel(this);
+    testResult->setObjectName(QStringLiteral("testResult"));
+    testResult->setWordWrap(true);
+    auto *testRow = new QHBoxLayout;
+    testRow->addWidget(testButton);
+    testRow->addWidget(testResult, 1);
+    form->addRow(testRow);
+    top->addWidget(recorder);
+
+    saveButton = button(QStringLiteral("Save"), QStringLiteral("&Save"), QStringLiteral("Save"));
+    cancelButton = button(QStringLiteral("Cancel"), QStringLiteral("Cancel"), QStringLiteral("Cancel"));
+    saveButton->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(cancelButton);
+    top->addLayout(buttons);
+
+    connect(browseLibpath, &xpButton::Click, this, m_guard(this, &OptionsWindow::browseLibpath_Click));
+    connect(useLauncher, &xpButton::Click, this, m_guard(this, &OptionsWindow::useLauncher_Click));
+    connect(testButton, &xpButton::Click, this, m_guard(this, &OptionsWindow::Test_Click));
+    connect(saveButton, &xpButton::Click, this, m_guard(this, &OptionsWindow::Save_Click));
+    connect(cancelButton, &xpButton::Click, this, m_guard(this, &OptionsWindow::Cancel_Click));
+}
+
+QString OptionsWindow::settingsRead(const QString &section, const QString &key) const
+{
+    return IniRW(m_services.settingsFile(), QStringLiteral("read"), section, key, QString());
+}
+
+void OptionsWindow::load()
+{
+    PathFields paths;
+    PathsEnvironment env;
+    env.readSetting = [this](const QString &section, const QString &key) { return settingsRead(section, key); };
+    env.registry = m_services.registry.get();
+    env.appPath = AppPath(m_services.programFolder);
+    env.libraryFallback = defaultLibraryFolder();
+    GetPaths(PathsRequest{.library = true}, paths, env);
+
+    bool appfileMissing = false;
+    for (Field &f : m_fields) {
+        const QString stored = settingsRead(f.section, f.key);
+        const bool missing = stored == kNoData;
+        switch (f.kind) {
+        case Field::Text: {
+            auto *e = static_cast<QLineEdit *>(f.control);
+            if (f.section != kOptions)
+                e->setText(missing || stored == QLatin1String("Error") ? QString() : stored);
+            else if (f.key == QLatin1String("libpath"))
+                e->setText(paths.LibPath); // where recordings go now, whether set here or found
+            else if (f.key == QLatin1String("appfile")) {
+                // A new user's recordings work at once with the launcher as the recorder.
+                appfileMissing = missing;
+                e->setText(missing ? recording::launcherPath(m_services.programFolder) : stored);
+            }
+            break;
+        }
+        case Field::Flag: {
+            const double n = missing ? 0 : leadingNumber(stored);
+            static_cast<QCheckBox *>(f.control)->setChecked(f.exactlyOne ? n == 1 : n != 0);
+            break;
+        }
+        case Field::Slot: {
+            const int i = f.key.right(1).toInt();
+            QString value = stored;
+            if (value.startsWith(u'"') && value.size() >= 2)
+                value = value.mid(1, value.size() - 2);
+            const QString standard = defaultSlots()[i];
+            auto *e = static_cast<QLineEdit *>(f.control);
+            if (value == kNoData || value.isEmpty()) {
+                f.on->setChecked(!standard.isEmpty());
+                e->setText(standard);
+            } else if (value == QLatin1String("N/A")) {
+                f.on->setChecked(false);
+                e->setText(standard);
+            } else {
+                f.on->setChecked(true);
+                e->setText(value);
+            }
+            break;
+        }
+        case Field::Choice: {
+            auto *combo = static_cast<QComboBox *>(f.control);
+            QString value;
+            if (f.key == QLatin1String("pvrinput"))
+                value = QString::number(qint64(missing ? 1 : leadingNumber(stored)));
+            else
+                value = missing || stored == QLatin1String("Error") ? QStringLiteral("auto") : stored.toLower();
+            int index = combo->findData(value);
+            if (index < 0 && f.key != QLatin1String("pvrinput")) {
+                combo->addItem(stored, stored); // shown as it is, so saving keeps it
+                index = combo->count() - 1;
+            }
+            combo->setCurrentIndex(std::max(index, 0));
+            break;
+        }
+        }
+    }
+    for (const Field &f : std::as_const(m_fields))
+        m_initial.insert(idOf(f.section, f.key), currentValue(f));
+    if (appfileMissing)
+        m_initial.insert(idOf(kOptions, QStringLiteral("appfile")), kNoData);
+    updateSlotControls();
+}
+
+QString OptionsWindow::currentValue(const Field &f) const
+{
+    switch (f.kind) {
+    case Field::Text: return static_cast<QLineEdit *>(f.control)->text();
+    case Field::Flag: return static_cast<QCheckBox *>(f.control)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    case Field::Slot: {
+        // A switch that is off is "N/A": an empty value would read back as "Error" and be used.
+        const QString text = static_cast<QLineEdit *>(f.control)->text();
+        return f.on->isChecked() && !text.isEmpty() ? text : QStringLiteral("N/A");
+    }
+    case Field::Choice: return static_cast<QComboBox *>(f.control)->currentData().toString();
+    }
+    return QString();
+}
+
+void OptionsWindow::updateSlotControls()
+{
+    for (int i = 0; i < 8; ++i) {
+        const bool counts = i < 5 || cmdwintv->isChecked();
+        slotOn[i]->setEnabled(counts);
+        slotText[i]->setEnabled(counts && slotOn[i]->isChecked());
+    }
+}
+
+RecorderConfig OptionsWindow::formConfig() const
+{
+    RecorderConfig config;
+    for (const Field &f : m_fields)
+        if (f.section == RecorderSection)
+            valueOf(config, f.key) = currentValue(f);
+    if (config.backend == QLatin1String("auto"))
+        config.backend.clear();
+    if (config.format == QLatin1String("auto"))
+        config.format.clear();
+    return config;
+}
+
+void OptionsWindow::browseLibpath_Click()
+{
+    const QString folder = m_services.prompter->chooseFolder(QStringLiteral("Choose the library folder"), libpath->text());
+    if (folder.isEmpty())
+        return;
+    const QString refusal = storeRefusal(folder);
+    if (!refusal.isEmpty()) {
+        m_services.prompter->message(
+            QStringLiteral("The library folder \"%1\" cannot be stored: %2.\nChoose or make a folder whose path has at "
+                           "most 99 plain characters (no accented letters).")
+                .arg(folder, refusal),
+            MsgStyle::Exclamation);
+        return;
+    }
+    libpath->setText(folder);
+}
+
+void OptionsWindow::useLauncher_Click()
+{
+    appfile->setText(recording::launcherPath(m_services.programFolder));
+}
+
+void OptionsWindow::Save_Click()
+{
+    struct Write
+    {
+        const Field *field;
+        QString value;
+    };
+    QList<Write> writes;
+    for (const Field &f : std::as_const(m_fields)) {
+        const QString value = currentValue(f);
+        if (value == m_initial.value(idOf(f.section, f.key)))
+            continue;
+        const QString refusal = storeRefusal(value, f.emptyAllowed);
+        if (!refusal.isEmpty()) {
+            QString text = QStringLiteral("%1 \"%2\" cannot be stored: %3.").arg(f.label, value, refusal);
+            if (f.key == QLatin1String("libpath"))
+                text += QStringLiteral("\nChoose or make a folder whose path has at most 99 plain characters (no "
+                                       "accented letters).");
+            m_services.prompter->message(text, MsgStyle::Exclamation);
+            f.control->setFocus();
+            return;
+        }
+        writes.append({&f, value});
+    }
+    for (const Write &w : std::as_const(writes)) {
+        QVini ini;
+        ini.setFileName(m_services.settingsFile());
+        ini.setApplicationKey(w.field->section);
+        if (!ini.SetValue(w.field->key, w.value)) {
+            m_services.prompter->message(
+                QStringLiteral("The options could not be saved in %1.").arg(m_services.settingsFile()), MsgStyle::Critical);
+            return;
+        }
+        m_initial.insert(idOf(w.field->section, w.field->key), w.value);
+    }
+    close();
+}
+
+void OptionsWindow::Cancel_Click()
+{
+    close();
+}
+
+void OptionsWindow::Test_Click()
+{
+    if (m_test)
+        return;
+    m_testFolder = std::make_unique<QTemporaryDir>();
+    if (!m_testFolder->isValid()) {
+        m_services.prompter->message(QStringLiteral("No temporary folder for the test recording can be made."),
+                                     MsgStyle::Critical);
+        return;
+    }
+    SessionRequest request;
+    request.config = formConfig();
+    request.read = [this](const QString &section, const QString &key) { return settingsRead(section, key); };
+    request.dataFolder = m_services.dataFolder;
+    request.folder = m_testFolder->path();
+    request.fileName = QStringLiteral("qvsched test.mpg");
+    request.channel = QStringLiteral("1"); // a DVB card records the first service of its channels file
+    request.limit = kTestSeconds;
+    request.tune = false; // the card as it is set now
+    m_test = new RecordingSession(request, this);
+    connect(m_test, &RecordingSession::progress, this, [](const QString &line) { writeLog(line); });
+    connect(m_test, &RecordingSession::finished, this, [this](const Outcome &o) { m_guard.run([&] { onTestFinished(o); }); });
+    testButton->setButtonEnabled(false);
+    testResult->setText(QStringLiteral("Recording %1 seconds...").arg(kTestSeconds));
+    m_test->start();
+}
+
+void OptionsWindow::onTestFinished(const Outcome &outcome)
+{
+    m_test->deleteLater();
+    m_test = nullptr;
+    testButton->setButtonEnabled(true);
+    QString text;
+    if (outcome.recorded) {
+        const Command probe = durationQuery(outcome.path);
+        QProcess p;
+        p.start(probe.program, probe.arguments);
+        std::optional<double> seconds;
+        if (p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            seconds = durationOf(p.readAllStandardOutput());
+        text = QStringLiteral("The test recording has %1 KB and plays %2.")
+                   .arg(QLocale::c().toString(double(outcome.bytes) / 1024.0, 'f', 0),
+                        seconds ? QStringLiteral("%1 s").arg(*seconds, 0, 'f', 1) : QStringLiteral("an unknown time"));
+    } else {
+        text = QStringLiteral("The test recording failed: %1.").arg(outcome.message);
+    }
+    m_testFolder.reset();
+    testResult->setText(text);
+    m_services.prompter->message(text, outcome.recorded ? MsgStyle::Information : MsgStyle::Critical);
+    Q_EMIT testFinished(outcome.recorded, text);
+}
+
+} // namespace qvpvr::recorder

@@ -1,0 +1,83 @@
+#pragma once
+// The options screen of the launcher (`qvsched options`): the keys of the section "Options" of
+// qvsched.ini that the program reads, and the [Recorder] keys, edited and written back through
+// the settings store. Only what the user changed is written; every other line stays as it was.
+// The remote scheduler's keys and the remembered external tuner channel are never shown.
+#include "guard.h"
+#include "services.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class xpButton;
+
+namespace qvpvr::recorder {
+
+class RecordingSession;
+struct Outcome;
+struct RecorderConfig;
+
+class OptionsWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OptionsWindow(const Services &services, QWidget *parent = nullptr);
+    ~OptionsWindow() override;
+
+    // The keys of the section "Options" this screen reads and writes, in screen order.
+    static const QStringList &optionKeys();
+
+    // The handlers, named after their buttons.
+    void browseLibpath_Click();
+    void useLauncher_Click();
+    void Test_Click();
+    void Save_Click();
+    void Cancel_Click();
+
+Q_SIGNALS:
+    // A test recording ended; text is what the screen reported.
+    void testFinished(bool recorded, const QString &text);
+
+private:
+    struct Field; // one key: its control, how it reads and how it is written
+
+    void buildControls();
+    void load();
+    QString settingsRead(const QString &section, const QString &key) const;
+    QString currentValue(const Field &field) const;
+    RecorderConfig formConfig() const;
+    void updateSlotControls();
+    void onTestFinished(const Outcome &outcome);
+
+    Services m_services;
+    Guard m_guard;
+    QList<Field> m_fields;
+    QMap<QString, QString> m_initial; // "section/key" -> the value the controls showed when loaded
+
+    QLineEdit *libpath = nullptr;
+    QLineEdit *appfile = nullptr;
+    QCheckBox *cmdwintv = nullptr;
+    std::array<QCheckBox *, 8> slotOn{};
+    std::array<QLineEdit *, 8> slotText{};
+    QComboBox *pvrinput = nullptr;
+    QComboBox *backend = nullptr;
+    QComboBox *format = nullptr;
+    xpButton *browseLibpath = nullptr;
+    xpButton *useLauncher = nullptr;
+    xpButton *testButton = nullptr;
+    xpButton *saveButton = nullptr;
+    xpButton *cancelButton = nullptr;
+    QLabel *testResult = nullptr;
+
+    std::unique_ptr<QTemporaryDir> m_testFolder;
+    RecordingSession *m_test = nullptr;
+};
+
+} // namespace qvpvr::recorder
