@@ -9,6 +9,9 @@ packages=(
   qt6-svg-dev
   # The tests: unshare and mount (a full disk), the pinned font, time zones other than UTC.
   util-linux mount fonts-dejavu-core tzdata
+  # The launcher records the test picture with ffmpeg (ffprobe comes with it); its reminder test
+  # runs a session bus of its own.
+  ffmpeg dbus-daemon
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 missing=()
