@@ -110,9 +110,12 @@ QProcessEnvironment LauncherFixture::environment() const
     env.insert(QStringLiteral("QVPVR_HOME"), home());
     env.insert(QStringLiteral("STUB_LOG"), m_dir.filePath(QStringLiteral("calls.log")));
     env.remove(QStringLiteral("QVPVR_PARAMETERS"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("DISPLAY"));
+    // A session bus that is not there; unset, it could be started for the display.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + m_dir.filePath(QStringLiteral("no-bus")));
+    // A display that cannot be reached: a recording or a reminder must not need one.
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return env;
 }
 

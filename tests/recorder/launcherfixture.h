@@ -37,7 +37,8 @@ public:
     // argument; "$DIR" stands for the temporary folder.
     QStringList calls() const;
 
-    // The environment of a run: the stand-ins first on PATH, the data folder, no session bus.
+    // The environment of a run: the stand-ins first on PATH, the data folder, no session bus, a
+    // display that cannot be reached.
     QProcessEnvironment environment() const;
     // Runs qvsched with the line in QVPVR_PARAMETERS (or as its arguments) to its end.
     LauncherRun run(const QString &line, const QStringList &extraEnvironment = {}, bool lineInEnvironment = true) const;

@@ -148,6 +148,11 @@ void TestQvsched::backendCommands_data()
         << QStringList{"ffmpeg|-hide_banner|-loglevel|error|-re|-f|lavfi|-i|testsrc=size=720x576:rate=25|-re|-f|lavfi"
                        "|-i|sine=frequency=1000:sample_rate=48000|-t|1" + kProgramStream}
         << 0 << "recorded" << true;
+    QTest::newRow("encoder ends long before the limit")
+        << lib + "[Recorder]\nBackend=test\n" << " -c12 -startr:" + kNews + " -limit:60" << QStringList()
+        << QStringList{"ffmpeg|-hide_banner|-loglevel|error|-re|-f|lavfi|-i|testsrc=size=720x576:rate=25|-re|-f|lavfi"
+                       "|-i|sine=frequency=1000:sample_rate=48000|-t|60" + kProgramStream}
+        << 1 << "the TV card stopped delivering after 0 s; $DIR/library/" + kNews + " keeps what was recorded" << true;
     QTest::newRow("channel without a frequency")
         << v4l2 + "Format=raw\n" << kLine << QStringList() << QStringList() << 1
         << "channel 12 has no frequency: add the line 12=<MHz> to the [Recorder Channels] section" << false;

@@ -1,6 +1,7 @@
 // The road of one scheduled recording: a task made with qvtasks whose application is qvsched and
 // whose parameter line is the one the schedule creator writes, run by the task service at its
-// time, ends in a file in the library folder and a run recorded with exit code 0.
+// time, ends in a file in the library folder and a run recorded with exit code 0; a recording
+// that fails leaves its reason as the task's last error.
 #include "options.h"
 #include "qvini.h"
 #include "recordingtask.h"
@@ -19,6 +20,7 @@ class TestScheduledRecording : public QObject
 
 private Q_SLOTS:
     void recordingEndsInTheLibrary();
+    void failedRecordingLeavesItsReason();
 };
 
 void TestScheduledRecording::recordingEndsInTheLibrary()
@@ -77,6 +79,26 @@ void TestScheduledRecording::recordingEndsInTheLibrary()
     QCOMPARE(f.qvtasks({"show", task.name}, &output, &errors), 0);
     QVERIFY2(output.contains("\nExit code: 0\n"), output.constData());
     QVERIFY2(!output.contains("Last error:"), output.constData());
+}
+
+void TestScheduledRecording::failedRecordingLeavesItsReason()
+{
+    ServiceFixture f;
+    const QString library = QDir(f.home()).filePath(QStringLiteral("gone"));
+    QFile ini(QDir(f.home()).filePath(QStringLiteral("qvsched.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Options]\nlibpath=" + QFile::encodeName(library) + "\n[Recorder]\nBackend=test\n");
+    ini.close();
+    const QString name = QStringLiteral("News_1204_2026_1830_0001QV");
+    QCOMPARE(f.qvtasks({"create", "--name", name, "--application", ServiceFixture::binary("qvsched"), "--parameters",
+                        " -c12 -ntod -nss -qdef -startr:" + name + ".mpg -limit:3", "--start",
+                        f.serviceNow.toString(Qt::ISODate), "--duration", "1"}),
+             0);
+    QVERIFY(f.startService());
+    QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(name) && f.stateOf(name)->exitCode, 120000);
+    const TaskState state = *f.stateOf(name);
+    QCOMPARE(state.exitCode, 1);
+    QCOMPARE(state.lastError, "qvsched: the library folder " + library + " does not exist");
 }
 
 QTEST_GUILESS_MAIN(TestScheduledRecording)
