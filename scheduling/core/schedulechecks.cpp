@@ -55,18 +55,25 @@ bool ListConflict(const QStringList &listedNames, const QString &title, const QS
     return listedNames.contains(title.trimmed() + nameSuffix);
 }
 
+namespace {
+// The minute a moment lies in, counted from the epoch (floored, also before it).
+qint64 minuteOf(qint64 msecsSinceEpoch)
+{
+    return msecsSinceEpoch >= 0 ? msecsSinceEpoch / 60000 : -((-msecsSinceEpoch + 59999) / 60000);
+}
+} // namespace
+
 qint64 minutesCrossed(const QDateTime &from, const QDateTime &to)
 {
-    const auto minuteOf = [](const QDateTime &t) {
-        const qint64 ms = t.toMSecsSinceEpoch();
-        return ms >= 0 ? ms / 60000 : -((-ms + 59999) / 60000);
-    };
-    return minuteOf(to) - minuteOf(from);
+    return minuteOf(to.toMSecsSinceEpoch()) - minuteOf(from.toMSecsSinceEpoch());
 }
 
 bool TimeConflict(TaskScheduler &scheduler, const QDateTime &start, int durationMinutes)
 {
     const QDateTime s(start.date(), QTime(start.time().hour(), start.time().minute()), start.timeSpec());
+    // Each moment is turned into a count since the epoch once: in local time that conversion is
+    // what the comparisons of thousands of tasks would spend their time on.
+    const qint64 sMs = s.toMSecsSinceEpoch();
     scheduler.refresh();
     for (int i = 1; i <= scheduler.count(); ++i) {
         try {
@@ -77,8 +84,9 @@ bool TimeConflict(TaskScheduler &scheduler, const QDateTime &start, int duration
             if (!next)
                 continue; // no run left: nothing to overlap
             const int existing = task.triggers().item(1).duration;
-            const qint64 m = minutesCrossed(*next, s);
-            if (s > *next ? m < existing : m > -qint64(durationMinutes))
+            const qint64 nextMs = next->toMSecsSinceEpoch();
+            const qint64 m = minuteOf(sMs) - minuteOf(nextMs);
+            if (sMs > nextMs ? m < existing : m > -qint64(durationMinutes))
                 return true;
         } catch (const PlatformError &) {
             // a task that cannot be read is no recording anyone can compare with
