@@ -4,6 +4,7 @@
 
 #include "artwork.h"
 #include "enterkey.h"
+#include "qvschednew.h"
 #include "recordingsmodel.h"
 
 #include <QFileInfo>
@@ -264,8 +265,13 @@ void qvpvrsched::Image6_Click()
     SetMenuIcons();
 }
 
+void qvpvrsched::CreateSchedule()
+{
+    qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
+    creator.exec();
+}
+
 // The operations behind the entries that the schedule dialogs, the library and the player bring.
-void qvpvrsched::CreateSchedule() {}
 void qvpvrsched::EditSchedule() {}
 void qvpvrsched::DeleteSchedule() {}
 void qvpvrsched::NewDirectory() {}

@@ -1,0 +1,758 @@
+// The schedule dialog's behaviour: loading, the linked fields (station, channel, times and
+// duration, period), the checks of the boxes, the keys of a remote control, the list of what is
+// scheduled, and creating the recording.
+#include "qvschednew.h"
+
+#include "diagnosticlog.h"
+#include "fieldvalidation.h"
+#include "qvini.h"
+#include "qvkey.h"
+#include "recordinglist.h"
+#include "schedulechecks.h"
+#include "scheduleform.h"
+#include "taskscheduler.h"
+#include "xpbutton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace qvpvr;
+
+namespace {
+
+const QString kOptions = QStringLiteral("Options");
+const QString kStations = QStringLiteral("Station/Channels");
+const QString kSvideo = QStringLiteral("Svideo/Composite");
+const QString kNoData = QStringLiteral("no data");
+const QString kInitVal = QStringLiteral("initVal");
+
+const recording::Refusal kNoTitle{QStringLiteral("Please input a Title Name in this field."), MsgStyle::Ok,
+                                  QStringLiteral("DI Dedudariz warning")};
+
+// The user the task runs as: the one who owns this program's run.
+QString CurrentUserName()
+{
+    const passwd *pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+// The scroll-bar value of a channel text, when it is a number the bar can show.
+std::optional<int> channelValue(const QString &text, const QScrollBar *bar)
+{
+    if (!recording::isNumeric(text))
+        return std::nullopt;
+    const double value = text.trimmed().toDouble();
+    if (value < bar->minimum() || value > bar->maximum())
+        return std::nullopt;
+    return qRound(value);
+}
+
+} // namespace
+
+qvschednew::qvschednew(const Services &services, QWidget *parent, LogWriter log)
+    : qvschednew(services,
+                 Kind{QStringLiteral("qvschednew"), QStringLiteral("Schedule Program Creator"), QStringLiteral("&Schedule"),
+                      OptionsOf::ScheduleCreator, true},
+                 parent, std::move(log))
+{
+}
+
+qvschednew::qvschednew(const Services &services, const Kind &kind, QWidget *parent, LogWriter log)
+    : QDialog(parent), m_services(services), m_log(std::move(log)), m_guard(services.prompter, m_log),
+      m_optionsRequest(kind.options), m_validation(new FieldValidation(this))
+{
+    buildControls(kind);
+    layoutControls();
+    connectHandlers();
+    Form_Load(kind);
+}
+
+qvschednew::~qvschednew() = default;
+
+// ---- wiring ----
+
+void qvschednew::connectHandlers()
+{
+    const auto check = [this](bool (qvschednew::*validate)()) {
+        return [this, validate] {
+            bool ok = true;
+            m_guard.run([&] { ok = (this->*validate)(); });
+            return ok;
+        };
+    };
+    m_validation->watch(titlename, check(&qvschednew::titlename_Validate));
+    m_validation->watch(channel, check(&qvschednew::channel_Validate));
+    m_validation->watch(txtduration, check(&qvschednew::txtduration_Validate));
+    for (xpButton *b : {xpButton1, xpButton2, xpButton3, xpButton4})
+        m_validation->watchButton(b);
+
+    connect(xpButton1, &xpButton::Click, this, m_guard(this, &qvschednew::xpButton1_Click));
+    connect(xpButton2, &xpButton::Click, this, m_guard([this] { reject(); }));
+    connect(xpButton4, &xpButton::Click, this, m_guard(this, &qvschednew::xpButton4_Click));
+
+    connect(VScroll1, &QScrollBar::valueChanged, this, m_guard(this, &qvschednew::VScroll1_Change));
+    connect(VScroll2, &QScrollBar::valueChanged, this, m_guard(this, &qvschednew::VScroll2_Change));
+    connect(VScroll3, &QScrollBar::valueChanged, this, m_guard(this, &qvschednew::VScroll3_Change));
+    connect(channel, &QLineEdit::textEdited, this, m_guard(this, &qvschednew::channel_Edited));
+
+    connect(DTPicker1, &QDateTimeEdit::dateTimeChanged, this, m_guard(this, &qvschednew::DTPicker1_Change));
+    connect(DTPicker2, &QDateTimeEdit::dateTimeChanged, this, m_guard(this, &qvschednew::UpdateEndTime));
+    connect(DTPicker3, &QDateTimeEdit::dateTimeChanged, this, m_guard(this, &qvschednew::UpdateEndTime));
+    connect(DTPicker4, &QDateTimeEdit::dateTimeChanged, this, m_guard(this, &qvschednew::DTPicker4_Change));
+
+    for (int i = 0; i < 3; ++i) {
+        connect(OptPeriod[i], &QRadioButton::toggled, this, m_guard([this, i](bool on) {
+            if (on)
+                OptPeriod_Click(i);
+        }));
+        OptPeriod[i]->installEventFilter(this); // gaining the focus
+    }
+    // The mask follows every tick, so a click of Schedule by its access key finds it current too.
+    for (QCheckBox *day : ChkWeekDay)
+        connect(day, &QCheckBox::toggled, this, m_guard(this, &qvschednew::ChkWeekDay_LostFocus));
+    connect(ChkEndDate, &QCheckBox::toggled, this, m_guard(this, &qvschednew::ChkEndDate_Click));
+    // Only the user's tick brings the notice.
+    connect(ChkReminder, &QCheckBox::clicked, this, m_guard(this, &qvschednew::ChkReminder_Click));
+    txtduration->installEventFilter(this); // gaining the focus
+
+    for (QWidget *box : {titlename, channel, txtduration})
+        remoteKeys(box, RemoteRole::TextBox);
+    remoteKeys(station, RemoteRole::Station);
+    for (QCheckBox *day : ChkWeekDay)
+        remoteKeys(day, RemoteRole::WeekDay);
+    for (QWidget *w : std::initializer_list<QWidget *>{OptPeriod[0], OptPeriod[1], OptPeriod[2], ChkEndDate, VScroll1,
+                                                       VScroll2, VScroll3, xpButton1, xpButton2, xpButton3, xpButton4})
+        remoteKeys(w, RemoteRole::Stepper);
+    for (QWidget *picker : {DTPicker1, DTPicker2, DTPicker3, DTPicker4})
+        remoteKeys(picker, RemoteRole::Picker);
+}
+
+void qvschednew::remoteKeys(QWidget *control, RemoteRole role)
+{
+    m_remoteRoles.insert(control, role);
+    control->installEventFilter(this);
+}
+
+bool qvschednew::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (const auto role = m_remoteRoles.constFind(watched); role != m_remoteRoles.cend()) {
+            bool handled = false;
+            m_guard.run([&] { handled = remoteKeyPress(*role, static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)); });
+            return handled;
+        }
+        break;
+    case QEvent::FocusIn:
+        if (watched == txtduration) // txtduration_GotFocus; after the click that gave the focus
+            QTimer::singleShot(0, txtduration, &QLineEdit::selectAll);
+        else if (std::find(OptPeriod.cbegin(), OptPeriod.cend(), watched) != OptPeriod.cend())
+            m_guard.run([this] { OptPeriod_GotFocus(); });
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool qvschednew::remoteKeyPress(RemoteRole role, QWidget *control, const QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool up = event->text() == QLatin1String(":");
+    const bool down = event->text() == QLatin1String(";");
+    if (!enter && !up && !down)
+        return false;
+    switch (role) {
+    case RemoteRole::TextBox:
+        // "{BS}" and "{TAB}" after ":" or ";": the character is kept out of the box here, so only
+        // the move to the next field is left to do.
+        focusNextPrevChild(true);
+        return true;
+    case RemoteRole::Station:
+        if (enter)
+            return false;
+        // The "{UP}" sent first does nothing in a text box.
+        focusNextPrevChild(true);
+        return true;
+    case RemoteRole::WeekDay:
+        if (enter)
+            static_cast<QCheckBox *>(control)->setChecked(true);
+        else
+            sendKeys({up ? Qt::Key_Up : Qt::Key_Down});
+        return true;
+    case RemoteRole::Stepper:
+        if (enter)
+            return false;
+        sendKeys({up ? Qt::Key_Up : Qt::Key_Down});
+        return true;
+    case RemoteRole::Picker:
+        if (enter)
+            return false;
+        if (up)
+            sendKeys({Qt::Key_Left, Qt::Key_Up});
+        else
+            sendKeys({Qt::Key_Down});
+        return true;
+    }
+    return false;
+}
+
+void qvschednew::sendKeys(std::initializer_list<Qt::Key> keys)
+{
+    // Queued, as typed keys are: they reach the control after the key being handled now.
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        return;
+    for (Qt::Key key : keys) {
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    }
+}
+
+// ---- loading ----
+
+void qvschednew::Form_Load(const Kind &kind)
+{
+    GetPaths();
+    GetOptions();
+    m_period = TriggerType::Once;
+    OptPeriod[0]->setChecked(true); // its toggle runs OptPeriod_Click
+    if (channel->text().isEmpty())
+        channel->setText(QStringLiteral("1"));
+    if (const auto value = channelValue(channel->text(), VScroll2)) {
+        VScroll2->setValue(*value);
+        m_lastChannel = channel->text();
+    }
+    if (kind.defaultsOnLoad)
+        InitFields();
+    ListRefresh();
+}
+
+QString qvschednew::IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const
+{
+    return qvpvr::IniRW(m_services.settingsFile(), verb, section, key, value);
+}
+
+QString qvschednew::AppPath() const
+{
+    return qvpvr::AppPath(m_services.programFolder);
+}
+
+void qvschednew::writeLog(const QString &line) const
+{
+    if (m_log)
+        m_log(line);
+}
+
+void qvschednew::GetPaths()
+{
+    PathsEnvironment env;
+    env.readSetting = [this](const QString &section, const QString &key) {
+        return IniRW(QStringLiteral("read"), section, key, QString());
+    };
+    env.registry = m_services.registry.get();
+    env.appPath = AppPath();
+    qvpvr::GetPaths(PathsOf::Dialog, m_paths, env);
+}
+
+void qvschednew::GetOptions()
+{
+    m_options = qvpvr::GetOptions(m_optionsRequest, [this](const QString &section, const QString &key) {
+        return IniRW(QStringLiteral("read"), section, key, QString());
+    });
+    if (m_optionsRequest.wintvOff)
+        chkwintvoff->setChecked(m_options.wintvoff != 0);
+    if (m_optionsRequest.wintvMute)
+        chkmute->setChecked(m_options.wintvmute != 0);
+    DTPicker3->setDisplayFormat(m_options.pickerFormat());
+    DTPicker4->setDisplayFormat(m_options.pickerFormat());
+}
+
+void qvschednew::InitFields()
+{
+    titlename->setText(QStringLiteral("Input Title Here"));
+    const QDateTime now = m_services.clock->now();
+    setPicker(DTPicker1, now.addSecs(5 * 60));
+    setPicker(DTPicker3, now.addSecs(5 * 60));
+    setPicker(DTPicker2, now.addSecs(35 * 60));
+    setPicker(DTPicker4, now.addSecs(35 * 60));
+    txtduration->setText(QStringLiteral("30"));
+    {
+        // The duration's scroll bar starts where the box does, so that its first step goes to 60.
+        const QSignalBlocker quiet(VScroll1);
+        VScroll1->setValue(30);
+        VScroll1->setSingleStep(recording::durationStep(30));
+    }
+
+    const double input = leadingNumber(IniRW(QStringLiteral("read"), kOptions, QStringLiteral("pvrinput"), QString()));
+    const auto stored = [this](const QString &key) {
+        return IniRW(QStringLiteral("read"), kStations, key, QString()) != kNoData;
+    };
+    if (input == 2 && stored(kSvideo)) {
+        station->setText(kSvideo);
+        VScroll3->setValue(2);
+        StationChannel(kInitVal);
+    } else if (input == 3 && stored(recording::ExternalTunerStation)) {
+        leaveTuner();
+        station->setText(recording::ExternalTunerStation);
+        {
+            // The selector shows the input; the channel comes from the settings, not an input box.
+            const QSignalBlocker quiet(VScroll3);
+            VScroll3->setValue(3);
+            m_stationValue = 3;
+        }
+        StationChannel(kInitVal);
+    }
+}
+
+void qvschednew::StationChannel(const QString &mode)
+{
+    if (mode != kInitVal || station->text().isEmpty())
+        return;
+    const QString stored = IniRW(QStringLiteral("read"), kStations, station->text(), QString());
+    if (stored != kNoData)
+        channel->setText(stored);
+}
+
+// ---- linked fields ----
+
+void qvschednew::setPicker(QDateTimeEdit *picker, const QDateTime &value)
+{
+    const QSignalBlocker quiet(picker);
+    picker->setDateTime(value);
+}
+
+int qvschednew::durationMinutes() const
+{
+    return int(leadingNumber(txtduration->text()));
+}
+
+void qvschednew::UpdateEndTime()
+{
+    QDateTime start = DTPicker1->dateTime();
+    if (DTPicker2->dateTime() < start)
+        setPicker(DTPicker2, start);
+    const QTime time = DTPicker3->time();
+    start.setTime(QTime(time.hour(), time.minute(), start.time().second()));
+    setPicker(DTPicker1, start);
+    const QDateTime end = start.addSecs(qint64(durationMinutes()) * 60);
+    // A recurring recording without an end date has no last day to keep: its end date follows the
+    // start, as a one-time recording's does, and never lags behind a start moved later in the day.
+    if (m_period == TriggerType::Once || !ChkEndDate->isChecked())
+        setPicker(DTPicker2, end);
+    setPicker(DTPicker4, end);
+}
+
+void qvschednew::UpdateDurationFromEnd()
+{
+    const QTime from = DTPicker3->time();
+    const QTime to = DTPicker4->time();
+    QDateTime start = DTPicker1->dateTime();
+    start.setTime(QTime(from.hour(), from.minute(), start.time().second()));
+    setPicker(DTPicker1, start);
+    QDateTime end = DTPicker2->dateTime();
+    end.setTime(QTime(to.hour(), to.minute(), end.time().second()));
+    setPicker(DTPicker2, end);
+    // From the start time of day to the end time of day: the end the user chose stays, whatever
+    // last date a recurring schedule's end picker holds.
+    txtduration->setText(QString::number(recording::durationFromEnd(from, to)));
+    UpdateEndTime();
+}
+
+void qvschednew::DTPicker1_Change()
+{
+    const QDateTime now = m_services.clock->now();
+    if (DTPicker1->dateTime() < now)
+        setPicker(DTPicker1, now);
+    UpdateEndTime();
+}
+
+void qvschednew::DTPicker4_Change()
+{
+    UpdateDurationFromEnd();
+    VScroll1->setValue(durationMinutes());
+}
+
+void qvschednew::VScroll1_Change()
+{
+    txtduration->setText(QString::number(VScroll1->value()));
+    VScroll1->setSingleStep(recording::durationStep(VScroll1->value()));
+    UpdateEndTime();
+}
+
+bool qvschednew::txtduration_Validate()
+{
+    const recording::DurationEntry entry = recording::checkDuration(txtduration->text());
+    if (entry.refusal) {
+        showRefusal(*entry.refusal);
+        return false;
+    }
+    txtduration->setText(entry.text);
+    VScroll1->setValue(entry.minutes);
+    UpdateEndTime();
+    return true;
+}
+
+void qvschednew::VScroll2_Change()
+{
+    if (!m_channelTyping)
+        channel->setText(QString::number(VScroll2->value()));
+}
+
+void qvschednew::channel_Edited()
+{
+    // The scroll bar follows what is typed without rewriting it under the cursor.
+    if (const auto value = channelValue(channel->text(), VScroll2)) {
+        m_channelTyping = true;
+        VScroll2->setValue(*value);
+        m_channelTyping = false;
+    }
+}
+
+bool qvschednew::channel_Validate()
+{
+    if (recording::isNumeric(channel->text())) {
+        m_lastChannel = channel->text();
+        if (const auto value = channelValue(channel->text(), VScroll2))
+            VScroll2->setValue(*value);
+    }
+    return true;
+}
+
+void qvschednew::leaveTuner()
+{
+    if (m_stationValue != 1)
+        return;
+    m_tunerStation = station->text();
+    m_tunerChannel = channel->text();
+}
+
+void qvschednew::VScroll3_Change()
+{
+    const int value = VScroll3->value();
+    if (const int wrapped = recording::wrapStation(value); wrapped != value) {
+        VScroll3->setValue(wrapped); // handled by the change this raises
+        return;
+    }
+    if (value != 1)
+        leaveTuner();
+    m_stationValue = value;
+    switch (value) {
+    case 1:
+        station->setText(m_tunerStation);
+        channel->setText(m_tunerChannel);
+        break;
+    case 2:
+        station->setText(kSvideo);
+        StationChannel(kInitVal);
+        break;
+    case 3: {
+        station->setText(recording::ExternalTunerStation);
+        StationChannel(kInitVal);
+        if (leadingNumber(channel->text()) == 0 || !recording::isNumeric(channel->text())) {
+            const QString answer = m_services.prompter->input(
+                QStringLiteral("Enter a Channel# for Your external tuner ie: Cable/Satellite Boxes"), programTitle(), QString());
+            if (answer.isEmpty()) {
+                channel->setText(m_lastChannel);
+            } else {
+                channel->setText(answer);
+                IniRW(QStringLiteral("write"), kStations, recording::ExternalTunerStation, answer);
+                IniRW(QStringLiteral("write"), QStringLiteral("options"), QStringLiteral("exttuner"), answer);
+            }
+        }
+        // The box ends on a valid channel: this one, or the last one that was.
+        if (recording::isNumeric(channel->text()))
+            channel_Validate();
+        else
+            channel->setText(m_lastChannel);
+        break;
+    }
+    }
+}
+
+// ---- title ----
+
+QString qvschednew::FilterTitle() const
+{
+    return recording::FilterTitle(titlename->text());
+}
+
+bool qvschednew::titlename_Validate()
+{
+    if (titlename->text().trimmed().isEmpty()) {
+        showRefusal(kNoTitle);
+        return false;
+    }
+    if (leadingNumber(IniRW(QStringLiteral("read"), kOptions, QStringLiteral("menustart"), QString())) == 1) {
+        titlename->setText(FilterTitle());
+        if (titlename->text().isEmpty()) { // nothing of it was a letter or a digit
+            showRefusal(kNoTitle);
+            return false;
+        }
+    }
+    if (const auto refusal = recording::checkTitleSafety(titlename->text())) {
+        showRefusal(*refusal);
+        return false;
+    }
+    return true;
+}
+
+void qvschednew::xpButton4_Click()
+{
+    if (!m_validation->confirm())
+        return;
+    QString title = titlename->text();
+    if (qvkey::editTitle(this, title))
+        titlename->setText(title);
+    if (!titlename_Validate())
+        titlename->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- period and switches ----
+
+void qvschednew::OptPeriod_Click(int index)
+{
+    m_period = index;
+    for (int i = 0; i < 3; ++i)
+        if (i != index)
+            OptPeriod[i]->setChecked(false);
+    for (QCheckBox *day : ChkWeekDay)
+        day->setEnabled(index == TriggerType::Weekly);
+    OptPeriod_GotFocus();
+    UpdateEndTime();
+}
+
+void qvschednew::OptPeriod_GotFocus()
+{
+    ChkEndDate->setEnabled(m_period != TriggerType::Once);
+    DTPicker2->setEnabled(m_period != TriggerType::Once && ChkEndDate->isChecked());
+}
+
+void qvschednew::ChkWeekDay_LostFocus()
+{
+    int mask = 0;
+    for (int i = 0; i < 7; ++i)
+        if (ChkWeekDay[i]->isChecked())
+            mask |= 1 << i;
+    m_weekDays = mask;
+}
+
+void qvschednew::ChkEndDate_Click()
+{
+    DTPicker2->setEnabled(ChkEndDate->isChecked());
+    UpdateEndTime();
+}
+
+void qvschednew::ChkReminder_Click()
+{
+    if (ChkReminder->isChecked())
+        m_services.prompter->message(QStringLiteral("This show will not be recorded when you use the Reminder option"),
+                                     MsgStyle::Exclamation, programTitle());
+}
+
+// ---- the list of what is scheduled ----
+
+TaskScheduler &qvschednew::scheduler()
+{
+    if (!m_scheduler)
+        m_scheduler = m_services.makeTaskScheduler();
+    return *m_scheduler;
+}
+
+void qvschednew::ListRefresh()
+{
+    ListTasks->clear();
+    TaskScheduler &tasks = scheduler();
+    try {
+        tasks.refresh();
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("schedule dialog listrefresh: ") + e.message()); // a store that cannot be read lists nothing
+        return;
+    }
+    QList<QTreeWidgetItem *> rows;
+    for (int i = 1; i <= tasks.count(); ++i) {
+        try {
+            const Task task = tasks.item(i);
+            if (!recording::isRecordingMarker(task.markerText()))
+                continue;
+            const std::optional<QDateTime> next = task.nextRunTime();
+            auto *row = new QTreeWidgetItem({recording::titleOf(task.name(), task.markerText()),
+                                             next ? generalDateTime(*next) : QString(), task.name()});
+            row->setData(0, Qt::UserRole, recording::rowKey(i));
+            rows.append(row);
+        } catch (const PlatformError &e) {
+            writeLog(QStringLiteral("schedule dialog listrefresh: task %1: ").arg(i) + e.message());
+        }
+    }
+    ListTasks->addTopLevelItems(rows);
+}
+
+bool qvschednew::ListConflict(const QString &nameSuffix) const
+{
+    QStringList names;
+    for (int i = 0; i < ListTasks->topLevelItemCount(); ++i)
+        names.append(ListTasks->topLevelItem(i)->text(2));
+    return recording::ListConflict(names, titlename->text(), nameSuffix);
+}
+
+bool qvschednew::TimeConflict()
+{
+    return recording::TimeConflict(scheduler(), QDateTime(DTPicker1->date(), DTPicker3->time()), durationMinutes());
+}
+
+// ---- creating the recording ----
+
+void qvschednew::showRefusal(const recording::Refusal &refusal)
+{
+    m_services.prompter->message(refusal.text, refusal.style, refusal.title.isEmpty() ? programTitle() : refusal.title);
+}
+
+void qvschednew::xpButton1_Click()
+{
+    // The box left for this button is checked first; a title never checked (the focus went round
+    // it through the buttons) is checked now.
+    if (!m_validation->confirm())
+        return;
+    if (!titlename_Validate()) {
+        titlename->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    recording::ScheduleFields fields;
+    fields.period = m_period;
+    fields.weekDays = m_weekDays;
+    fields.channel = channel->text();
+    fields.duration = txtduration->text();
+    fields.start = DTPicker1->dateTime();
+    fields.end = DTPicker2->dateTime();
+    fields.now = m_services.clock->now();
+    if (const auto refusal = recording::checkFields(fields)) {
+        showRefusal(*refusal);
+        return;
+    }
+    const int minutes = durationMinutes();
+    const QString suffix = recording::nameSuffix(DTPicker1->date(), DTPicker3->time(), minutes);
+    SchedTask(recording::fileTail(suffix, m_options.slots[7], minutes), suffix);
+}
+
+void qvschednew::SchedTask(const QString &fileTail, const QString &nameSuffix)
+{
+    const bool duplicate = ListConflict(nameSuffix);
+    bool overlap = false;
+    if (!duplicate) {
+        try {
+            overlap = TimeConflict();
+        } catch (const PlatformError &e) {
+            // The store cannot be read: nothing can be checked, nor created.
+            writeLog(QStringLiteral("schedtask: ") + e.message());
+            reportScheduled(std::nullopt, true);
+            return;
+        }
+    }
+    const recording::ConflictVerdict verdict =
+        recording::conflictVerdict(duplicate, overlap, ChkReminder->isChecked(), m_options.ConflictBypass != 0);
+    if (verdict.message)
+        showRefusal(*verdict.message);
+    if (!verdict.proceed)
+        return;
+    const QString name = titlename->text().trimmed() + nameSuffix;
+    reportScheduled(writeTask([this, &name] { return scheduler().create(name); }, fileTail), true);
+}
+
+recording::RecordingTask qvschednew::recordingFromFields() const
+{
+    recording::RecordingTask r;
+    r.title = titlename->text();
+    r.channel = channel->text();
+    r.station = station->text();
+    r.startDate = DTPicker1->date();
+    r.startTime = DTPicker3->time();
+    r.endDate = DTPicker2->date();
+    r.duration = durationMinutes();
+    r.period = m_period;
+    r.weekDays = m_weekDays;
+    r.reminder = ChkReminder->isChecked();
+    r.wintvOff = chkwintvoff->isChecked();
+    r.mute = chkmute->isChecked();
+    r.hasEndDate = ChkEndDate->isChecked();
+    return r;
+}
+
+std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTask, const QString &fileTail)
+{
+    try {
+        Task task = makeTask();
+        if (ChkReminder->isChecked()) {
+            // The start date picker takes the start time, and the time picker the whole start.
+            QDateTime start = DTPicker1->dateTime();
+            const QTime time = DTPicker3->time();
+            start.setTime(QTime(time.hour(), time.minute(), start.time().second()));
+            setPicker(DTPicker1, start);
+            setPicker(DTPicker3, start);
+            UpdateEndTime();
+        }
+        const recording::RecordingTask r = recordingFromFields();
+        const bool launcher = recording::usesLauncher(r);
+        recording::ComposedTask composed;
+        composed.name = task.name();
+        composed.application = launcher ? recording::launcherPath(m_services.programFolder) : m_paths.TvAppPath + m_paths.AppFile;
+        composed.parameters =
+            recording::parameterLine(r, m_options.slots, launcher, recording::withRecurringMark(fileTail, r.period));
+        composed.trigger = recording::recordingTrigger(r);
+        recording::writeInto(task, composed, CurrentUserName());
+        task.save();
+        return task.status();
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("schedtask: ") + e.message());
+        return std::nullopt;
+    }
+}
+
+void qvschednew::reportScheduled(std::optional<quint32> status, bool honourUnattend)
+{
+    if (!status || *status != TaskStatus::HasNotRun) {
+        m_services.prompter->message(QStringLiteral("Your show was not scheduled"), MsgStyle::Critical, programTitle());
+        return;
+    }
+    const QString unattend = IniRW(QStringLiteral("read"), kOptions, QStringLiteral("unattend"), QString());
+    if (!honourUnattend || leadingNumber(unattend) != 1)
+        m_services.prompter->message(QStringLiteral("Your show has been scheduled"), MsgStyle::Information, programTitle());
+    accept();
+}
+
+// ---- dragging ----
+
+void qvschednew::MoveControl(QWidget *object, const QPoint &start, const QPoint &current)
+{
+    object->move(object->pos() + (current - start));
+}
+
+void qvschednew::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragStart = event->position().toPoint();
+        // A window system that places windows itself (Wayland) ignores moves: it moves the window.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle())
+            windowHandle()->startSystemMove();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void qvschednew::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        MoveControl(this, m_dragStart, event->position().toPoint());
+    QDialog::mouseMoveEvent(event);
+}

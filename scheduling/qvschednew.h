@@ -1,0 +1,181 @@
+#pragma once
+// The schedule dialog "Schedule Program Creator": one recording entered with a remote control
+// (title, station, channel, start, duration or end, once/daily/weekly, reminder, WinTV off, mute),
+// checked against the recordings already scheduled and written as a task. The schedule editor is
+// the same dialog made with another Kind and its own SchedTask.
+#include "guard.h"
+#include "options.h"
+#include "paths.h"
+#include "recordingtask.h"
+#include "services.h"
+
+#include <QDialog>
+#include <QHash>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QScrollBar;
+class QTreeWidget;
+class xpButton;
+
+namespace qvpvr {
+class FieldValidation;
+class Task;
+class TaskScheduler;
+namespace recording {
+struct Refusal;
+}
+} // namespace qvpvr
+
+class qvschednew : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit qvschednew(const qvpvr::Services &services, QWidget *parent = nullptr, qvpvr::LogWriter log = {});
+    ~qvschednew() override;
+
+    // The designed procedures.
+    void GetPaths();
+    void GetOptions();
+    void InitFields();
+    void StationChannel(const QString &mode);
+    void UpdateEndTime();
+    void UpdateDurationFromEnd();
+    QString FilterTitle() const;
+    void ListRefresh();
+    bool ListConflict(const QString &nameSuffix) const;
+    // Throws PlatformError when the task store cannot be read.
+    bool TimeConflict();
+    // Creates the recording: the duplicate and overlap checks, the task, the report.
+    virtual void SchedTask(const QString &fileTail, const QString &nameSuffix);
+    QString IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const;
+    QString AppPath() const;
+
+    int period() const { return m_period; }     // 0 once, 1 daily, 2 weekly
+    int weekDays() const { return m_weekDays; } // Sunday 1 .. Saturday 64
+    const qvpvr::Options &options() const { return m_options; }
+    const qvpvr::PathFields &paths() const { return m_paths; }
+
+    // The dialog's size in twips.
+    static constexpr int WidthTwips = 9000;
+    static constexpr int HeightTwips = 6000;
+
+    // The controls under their form names.
+    QLineEdit *titlename;
+    QLineEdit *station;
+    QScrollBar *VScroll3; // station selector, 1 to 3
+    QLineEdit *channel;
+    QScrollBar *VScroll2; // its value is the channel number
+    QDateTimeEdit *DTPicker1; // start date, holding the full start date and time
+    QDateTimeEdit *DTPicker3; // start time
+    QDateTimeEdit *DTPicker2; // end date, holding the full end date and time
+    QDateTimeEdit *DTPicker4; // end time
+    QLineEdit *txtduration;   // minutes
+    QScrollBar *VScroll1;     // duration up/down
+    std::array<QRadioButton *, 3> OptPeriod;
+    std::array<QCheckBox *, 7> ChkWeekDay; // Sunday (0) .. Saturday (6)
+    QCheckBox *ChkEndDate;
+    QCheckBox *ChkReminder;
+    QCheckBox *chkwintvoff;
+    QCheckBox *chkmute;
+    QTreeWidget *ListTasks;
+    xpButton *xpButton1; // Schedule
+    xpButton *xpButton2; // Cancel / Quit
+    xpButton *xpButton3; // Remote Scheduling
+    xpButton *xpButton4; // Keybrd
+
+protected:
+    // What the schedule editor does differently.
+    struct Kind
+    {
+        QString formName;           // objectName
+        QString caption;
+        QString saveCaption;        // xpButton1
+        qvpvr::OptionsRequest options;
+        bool defaultsOnLoad = true; // InitFields at load; the editor's opener fills the fields instead
+    };
+    qvschednew(const qvpvr::Services &services, const Kind &kind, QWidget *parent, qvpvr::LogWriter log);
+
+    qvpvr::TaskScheduler &scheduler();
+    // The recording the fields describe, as the task format takes it.
+    qvpvr::recording::RecordingTask recordingFromFields() const;
+    // Writes the fields into the task that makeTask gives (created, or fetched by the editor) and
+    // saves it. Its status, or nothing when the component failed on the way.
+    std::optional<quint32> writeTask(const std::function<qvpvr::Task()> &makeTask, const QString &fileTail);
+    // "Your show was not scheduled" unless the status says the task waits for its first run; then
+    // "Your show has been scheduled" (not with "unattend" 1 when honourUnattend) and the dialog closes.
+    void reportScheduled(std::optional<quint32> status, bool honourUnattend);
+    void showRefusal(const qvpvr::recording::Refusal &refusal);
+    void writeLog(const QString &line) const;
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    const qvpvr::Services m_services; // a copy: the bundle is shared pointers
+    const qvpvr::LogWriter m_log;
+    qvpvr::Guard m_guard;
+    qvpvr::OptionsRequest m_optionsRequest; // what GetOptions reads
+    qvpvr::Options m_options;
+    qvpvr::PathFields m_paths;
+
+private:
+    // How a control answers the keys of a remote control.
+    enum class RemoteRole { TextBox, Station, WeekDay, Stepper, Picker };
+
+    void buildControls(const Kind &kind);
+    void layoutControls();
+    void connectHandlers();
+    void Form_Load(const Kind &kind);
+    void remoteKeys(QWidget *control, RemoteRole role);
+    bool remoteKeyPress(RemoteRole role, QWidget *control, const QKeyEvent *event);
+    void sendKeys(std::initializer_list<Qt::Key> keys);
+    // Sets a picker as the dialog's own computations do: no change event runs.
+    void setPicker(QDateTimeEdit *picker, const QDateTime &value);
+    // Keeps what the card's tuner showed, for when the station selector comes back to it.
+    void leaveTuner();
+    int durationMinutes() const;
+    void MoveControl(QWidget *object, const QPoint &start, const QPoint &current);
+
+    // Handlers under their designed names; the validations return false to keep the focus.
+    bool titlename_Validate();
+    bool txtduration_Validate();
+    bool channel_Validate();
+    void channel_Edited();
+    void VScroll1_Change();
+    void VScroll2_Change();
+    void VScroll3_Change();
+    void DTPicker1_Change();
+    void DTPicker4_Change();
+    void OptPeriod_Click(int index);
+    void OptPeriod_GotFocus();
+    void ChkWeekDay_LostFocus();
+    void ChkEndDate_Click();
+    void ChkReminder_Click();
+    void xpButton1_Click();
+    void xpButton4_Click();
+
+    qvpvr::FieldValidation *m_validation;
+    std::unique_ptr<qvpvr::TaskScheduler> m_scheduler; // made on first use
+    QHash<QObject *, RemoteRole> m_remoteRoles;
+    int m_period = 0;
+    int m_weekDays = 0;
+    QString m_lastChannel;     // the last channel that passed channel_Validate
+    int m_stationValue = 1;    // the station selector's value last handled
+    QString m_tunerStation;    // station and channel of the card's tuner, given back by value 1
+    QString m_tunerChannel;
+    bool m_channelTyping = false; // the channel box follows its scroll bar, except while typed into
+    QPoint m_dragStart;           // where the press on the background was (pixels)
+    QLabel *m_caption;
+    QGroupBox *m_weeklyFrame;
+    QGroupBox *m_listFrame;
+};

@@ -1,0 +1,117 @@
+#pragma once
+// The schedule creator over a data folder of its own, with a scripted prompter and a clock the test
+// sets, and the helpers its tests share: recordings already in the store, the boxes shown, clicks.
+#include "qvschednew.h"
+#include "recordingtask.h"
+#include "taskscheduler.h"
+#include "testservices.h"
+#include "xpbutton.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace qvpvr::test {
+
+inline const QDateTime kCreatorNow(QDate(2026, 12, 4), QTime(18, 0));
+
+// A recording task in the store as the program writes it, under another marker when one is given.
+inline void addRecording(const Services &services, const QString &title, const QDateTime &start, int minutes,
+                         bool wintvOff = false, const QString &marker = recording::MarkerText)
+{
+    auto scheduler = services.makeTaskScheduler();
+    recording::RecordingTask r;
+    r.title = title;
+    r.channel = QStringLiteral("4");
+    r.startDate = start.date();
+    r.startTime = start.time();
+    r.endDate = start.date();
+    r.duration = minutes;
+    r.wintvOff = wintvOff;
+    const recording::ComposedTask c =
+        recording::compose(r, defaultSlots(), recording::ComposeOptions{services.programFolder, QStringLiteral("/opt/tv/wintv")});
+    Task task = scheduler->create(c.name);
+    recording::writeInto(task, c, QStringLiteral("ann"));
+    task.setMarkerText(marker);
+    task.save();
+}
+
+// Every task of the store, in enumeration order.
+inline QList<Task> storedTasks(const Services &services)
+{
+    auto scheduler = services.makeTaskScheduler();
+    scheduler->refresh();
+    QList<Task> tasks;
+    for (int i = 1; i <= scheduler->count(); ++i)
+        tasks.append(scheduler->item(i));
+    return tasks;
+}
+
+// Runs act on the modal dialog of type T as soon as it is up, from within its own event loop.
+template<typename T>
+void whenModal(std::function<void(T *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            act(dialog);
+        } else if (++*tries > 1500) { // 30 s: give up rather than hang
+            poll->deleteLater();
+            poll->stop();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    poll->start();
+}
+
+class Creator
+{
+public:
+    TestServices t;
+    std::unique_ptr<qvschednew> d;
+
+    // options: lines of the section "Options"; more: further sections.
+    explicit Creator(const QByteArray &options = {}, const QByteArray &more = {})
+    {
+        t.clock->current = kCreatorNow;
+        t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=/opt/tv/wintv\n" + options + more);
+    }
+    bool open()
+    {
+        d = std::make_unique<qvschednew>(t.services);
+        d->show();
+        d->activateWindow();
+        return QTest::qWaitForWindowExposed(d.get()) && QTest::qWaitForWindowActive(d.get());
+    }
+    // "style|title|text" of every message box so far.
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const PromptRecord &r : t.prompter->shown)
+            if (r.kind == QLatin1String("message"))
+                out << QStringLiteral("%1|%2|%3").arg(r.style).arg(r.title, r.text);
+        return out;
+    }
+    void click(QWidget *w) const { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // Replaces a box's text as a user does: select all, type.
+    void type(QLineEdit *box, const QString &text) const
+    {
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(box, Qt::Key_Delete);
+        else
+            QTest::keyClicks(box, text);
+    }
+    QWidget *focus() const { return QApplication::focusWidget(); }
+};
+
+} // namespace qvpvr::test
