@@ -8,6 +8,7 @@
 #include "prompter.h"
 #include "registry.h"
 #include "taskschedulerfactory.h"
+#include "timezones.h"
 
 #include <QDir>
 #include <QString>
@@ -33,6 +34,7 @@ struct Services
     std::shared_ptr<ProcessStarter> processes;
     std::shared_ptr<Registry> registry;
     std::shared_ptr<TaskServiceStarter> taskService;
+    std::shared_ptr<TimeZoneSource> timeZones; // the system's zones; a test may put its own in
     TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
 
     QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }

@@ -45,6 +45,7 @@ TestServices::TestServices()
     if (!dir.isValid())
         qFatal("cannot create a temporary data folder");
     services = makeServices(ServiceParts{dir.path(), dir.filePath(QStringLiteral("bin")), prompter, clock, processes, nullptr});
+    services.timeZones = timeZones;
 }
 
 void TestServices::writeFile(const QString &name, const QByteArray &bytes) const

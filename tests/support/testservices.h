@@ -1,6 +1,7 @@
 #pragma once
 // Doubles of the platform services for tests: a prompter that answers from a script and records
-// every box, a clock the test sets, a process starter that records what it was asked to start.
+// every box, a clock the test sets, a process starter that records what it was asked to start,
+// a zone list and current zone the test chooses.
 #include "services.h"
 
 #include <QDateTime>
@@ -54,6 +55,19 @@ public:
     bool startDetached(const QString &program, const QStringList &arguments, const QString &workingFolder) override;
 };
 
+// A few zones of the system database, the PC on UTC; a test changes the zone or takes the list away.
+class FixedTimeZones : public TimeZoneSource
+{
+public:
+    std::optional<QList<QByteArray>> ids =
+        QList<QByteArray>{"America/New_York", "Asia/Kolkata", "Australia/Sydney", "Europe/Berlin", "UTC"};
+    QByteArray current = "UTC";
+
+    std::optional<QList<QByteArray>> zoneIds() const override { return ids; }
+    QByteArray currentZoneId() const override { return current; }
+    QString location() const override { return QStringLiteral("/usr/share/zoneinfo"); }
+};
+
 // Services over a fresh temporary data folder, with the doubles above and the real registry
 // reader (registry.ini in the data folder).
 struct TestServices
@@ -63,6 +77,7 @@ struct TestServices
     std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<RecordingProcessStarter> processes = std::make_shared<RecordingProcessStarter>();
+    std::shared_ptr<FixedTimeZones> timeZones = std::make_shared<FixedTimeZones>();
     Services services;
 
     QString path(const QString &name) const { return dir.filePath(name); }
