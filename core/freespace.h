@@ -1,0 +1,16 @@
+#pragma once
+// The caption of the free space left on the drive of the recordings library, as the main window
+// shows it: "Drive D: Free Space: 12.06 GB".
+#include <QLocale>
+#include <QString>
+
+namespace qvpvr {
+
+// drive is "D:" (upper case) for a library path that starts with a drive letter, else the mount
+// point of the library's volume. Above 1,000,000,000 bytes the figure is in units of
+// 1,024,000,000 bytes (" GB"), otherwise of 1,024,000 bytes (" MB"), with two decimals in the
+// locale's number format.
+QString freeSpaceCaption(const QString &libPath, const QString &mountPoint, qint64 freeBytes,
+                         const QLocale &locale = QLocale::system());
+
+} // namespace qvpvr
