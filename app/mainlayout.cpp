@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -53,6 +54,17 @@ QLabel *caption(QWidget *parent, const QString &text, QWidget *buddy)
     return label;
 }
 
+// Smaller text, light blue unless told otherwise: the clock area and the free-space figure.
+void small(QWidget *widget, const QColor &colour = QColor(0xa8, 0xc0, 0xf4))
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() - 1.5);
+    widget->setFont(font);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+}
+
 } // namespace
 
 void qvpvrsched::buildLayout()
@@ -66,6 +78,7 @@ void qvpvrsched::buildLayout()
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(twips(WidthTwips), twips(HeightTwips));
     setAccessibleName(programTitle());
+    setWindowIcon(artwork::chromeIcon(artwork::Chrome::Logo)); // also the notification-area icon
 
     QPalette skin = palette();
     skin.setColor(QPalette::Window, QColor(0x10, 0x1c, 0x3c));
@@ -73,21 +86,35 @@ void qvpvrsched::buildLayout()
     setPalette(skin);
     setAutoFillBackground(true);
 
-    // Title band: logo, title, ornament, clock, options, minimize, close.
+    // Title band: logo, title, the clock area on the band's ornament (the PC's zone over the zone
+    // list, the time), options, minimize, close.
     Image1 = picture(this, "Image1", artwork::chromeIcon(artwork::Chrome::Logo), twipsRect(60, 30, 480, 480),
                      QStringLiteral("DU ZUR Ozureruza logo"));
     Label15 = new QLabel(programTitle(), this);
     Label15->setObjectName(QStringLiteral("Label15"));
-    Label15->setGeometry(twipsRect(600, 60, 3900, 420));
+    Label15->setGeometry(twipsRect(600, 60, 3000, 420));
     QFont titleFont = Label15->font();
     titleFont.setPointSize(titleFont.pointSize() + 5);
     titleFont.setBold(true);
     Label15->setFont(titleFont);
-    Image4 = picture(this, "Image4", artwork::chromeIcon(artwork::Chrome::TitleBand), twipsRect(4500, 30, 1800, 480),
+    Image4 = picture(this, "Image4", artwork::chromeIcon(artwork::Chrome::TitleBand), twipsRect(3660, 30, 4080, 540),
                      QStringLiteral("Title band"));
+    Image4->setScaledContents(true);
+    Image4->lower(); // under the clock area
+    auto *zoneCaption = new QLabel(QStringLiteral("Timezone"), this);
+    zoneCaption->setGeometry(twipsRect(3750, 30, 720, 240));
+    small(zoneCaption);
+    lblTimeZone->setGeometry(twipsRect(4530, 30, 1710, 240));
+    small(lblTimeZone, Qt::white);
+    Combo1->setGeometry(twipsRect(3750, 270, 2490, 300));
+    small(Combo1, Qt::white);
+    auto *timeCaption = new QLabel(QStringLiteral("Current Time"), this);
+    timeCaption->setGeometry(twipsRect(6360, 30, 1350, 240));
+    small(timeCaption);
     lblTime->setParent(this);
-    lblTime->setGeometry(twipsRect(6360, 90, 1350, 360));
-    lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTime->setGeometry(twipsRect(6360, 270, 1350, 300));
+    for (QLabel *label : {zoneCaption, lblTimeZone, timeCaption, lblTime})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Image6 = picture(this, "Image6", artwork::chromeIcon(artwork::Chrome::Options), twipsRect(7860, 90, 360, 360),
                      QStringLiteral("Opens Options Screen"));
     Image6->setToolTip(QStringLiteral("Opens Options Screen"));
@@ -101,9 +128,11 @@ void qvpvrsched::buildLayout()
     for (QLabel *clickable : {Image3, Image6, Image7})
         clickable->setCursor(Qt::PointingHandCursor);
 
-    // Side menu and what its entry does.
+    // Side menu, what its entry does, and the free space for recordings.
     ListView2->setGeometry(twipsRect(60, 600, 1380, 2940));
-    Label16->setGeometry(twipsRect(60, 3600, 1380, 1700));
+    Label16->setGeometry(twipsRect(60, 3600, 1380, 960));
+    LblDrvSpace1->setGeometry(twipsRect(60, 4560, 1380, 780));
+    small(LblDrvSpace1);
 
     // The two lists share one place; the detail panel or the library folder lies below.
     ListTasks->setGeometry(twipsRect(1500, 600, 7800, 2520));
@@ -194,6 +223,7 @@ void qvpvrsched::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     if (!m_painted) {
         m_painted = true;
+        offerTrayMenu();
         Q_EMIT firstPainted();
         // Starting a process costs more than the whole window: it waits until the window shows.
         QTimer::singleShot(0, this, &qvpvrsched::StartTaskService);

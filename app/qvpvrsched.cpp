@@ -11,12 +11,15 @@
 
 bool qvpvrsched::FormPainted = false;
 
-qvpvrsched::qvpvrsched(const qvpvr::Services &services, QWidget *parent)
+qvpvrsched::qvpvrsched(const qvpvr::Services &services, std::unique_ptr<qvpvr::NotificationIcon> trayIcon,
+                       QWidget *parent)
     : QWidget(parent), m_services(services),
+      m_trayIcon(trayIcon ? trayIcon.release() : new qvpvr::SystemNotificationIcon),
       m_guard(services.prompter, [this](const QString &line) { writeLog(line); })
 {
     setObjectName(QStringLiteral("qvpvrsched"));
     setWindowTitle(qvpvr::programTitle());
+    m_trayIcon->setParent(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -39,6 +42,7 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, QWidget *parent)
 
     buildSideMenu();
     buildRecordingsList();
+    buildClockArea();
     buildLayout();
     setTabOrder(ListView2, ListTasks);
     setTabOrder(ListTasks, titlename);
@@ -131,11 +135,6 @@ void qvpvrsched::GetPaths()
     TxtLibPath->setText(m_paths.libraryFolder);
 }
 
-void qvpvrsched::Timer1_Timer()
-{
-    lblTime->setText(m_services.clock->now().toString(QStringLiteral("hh:mm:ss AP")));
-}
-
 void qvpvrsched::Command1_Click()
 {
     const QString program = m_paths.TvAppPath + m_paths.AppFile;
@@ -144,8 +143,3 @@ void qvpvrsched::Command1_Click()
         writeLog(QStringLiteral("could not start ") + program);
 }
 
-
-// Stages whose work lands with the clock, tray and free-space features.
-void qvpvrsched::InitTimeZone() {}
-void qvpvrsched::TrayIcon() {}
-void qvpvrsched::FreeDiskSpace() {}

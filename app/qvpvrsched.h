@@ -3,11 +3,14 @@
 // diagnostic log, the clock tick, the option slots and the path fields, runs the start-up stages in
 // their fixed order when it loads, and dispatches the side menu. Each area of the form lives in a
 // source file of its own: mainlayout.cpp (layout and window handling), sidemenu.cpp (side menu and
-// modes), recordingslist.cpp (the scheduled recordings and the detail panel).
+// modes), recordingslist.cpp (the scheduled recordings and the detail panel), clockarea.cpp (the
+// clock, the time zones, the notification-area icon and the free-space caption).
 #include "diagnosticlog.h"
 #include "guard.h"
+#include "notificationicon.h"
 #include "options.h"
 #include "paths.h"
+#include "qvtimezone.h"
 #include "recordinglist.h"
 #include "services.h"
 
@@ -16,12 +19,14 @@
 #include <QWidget>
 #include <memory>
 
+class QComboBox;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPushButton;
 class QTimeEdit;
 class QTreeView;
@@ -36,7 +41,9 @@ class qvpvrsched : public QWidget
 {
     Q_OBJECT
 public:
-    explicit qvpvrsched(const qvpvr::Services &services, QWidget *parent = nullptr);
+    // Without an icon of its own the window puts the system's into the notification area.
+    explicit qvpvrsched(const qvpvr::Services &services, std::unique_ptr<qvpvr::NotificationIcon> trayIcon = nullptr,
+                        QWidget *parent = nullptr);
     ~qvpvrsched() override;
 
     // The load sequence. Returns false when the log cannot be created.
@@ -52,6 +59,9 @@ public:
     QString IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const;
     QString AppPath() const;
     void writeLog(const QString &line);
+    // The free-space caption of the library's drive. Run at start-up and again after every
+    // library operation that frees or takes space or changes the folder, so that it is never stale.
+    void FreeDiskSpace();
 
     const qvpvr::Options &options() const { return m_options; }
     const qvpvr::PathFields &paths() const { return m_paths; }
@@ -59,6 +69,11 @@ public:
     bool isLibraryMode() const;
     // The scheduler position of the row last shown in the detail panel (1-based; 0 = none).
     int SelectedTaskIndex() const { return m_selectedTaskIndex; }
+    // The zone pair of the two zone boxes (index 0 or 1), the offset of zone 0 in whole hours and
+    // the last zone-time conversion: computed as designed, shown nowhere.
+    const qvpvr::TimeZoneRecord &zonePair(int index) const { return ZonePair[index]; }
+    int zoneBiasHours() const { return ZoneBiasHours; }
+    QString zoneTime() const { return ZoneTime; }
 
     // Set by every paint of the main window; the tray menu waits for it.
     static bool FormPainted;
@@ -69,10 +84,13 @@ public:
 
 Q_SIGNALS:
     void firstPainted();
+    // The window was unloaded (closed): the program ends with it, hidden or not.
+    void unloaded();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -111,15 +129,25 @@ private:
     void watchStore();
     qvpvr::TaskScheduler &scheduler();
 
+    // clockarea.cpp
+    void buildClockArea();
     void Timer1_Timer();
-    void Command1_Click();
     void InitTimeZone();
+    void Combo1_Click(int index);
     void TrayIcon();
-    void FreeDiskSpace();
+    void offerTrayMenu();
+    void TrayWindowProc(QSystemTrayIcon::ActivationReason reason);
+    void RemoveTrayIcon();
+    void sho_Click();
+    void hid_Click();
+    void clo_Click();
+
+    void Command1_Click();
     void StartTaskService();
     qvpvr::SettingsReader settingsReader() const;
 
     const qvpvr::Services m_services; // a copy: the bundle is shared pointers
+    qvpvr::NotificationIcon *m_trayIcon; // a child of the window
     qvpvr::Guard m_guard;             // the edge of every click handler
     qvpvr::DiagnosticLog m_log;
     qvpvr::Options m_options;
@@ -132,8 +160,18 @@ private:
     QFileSystemWatcher m_storeWatch;
     QTimer m_storeChanged;
 
+    QList<qvpvr::TimeZoneRecord> TimeZones; // the PC's zones, in list order
+    qvpvr::TimeZoneRecord ZonePair[2];
+    QString CurrentZoneName; // the PC's current zone id, read at every tick
+    int ZoneBiasHours = 0;
+    QString ZoneTime; // the zone-time conversion's last result, "hh:mm:ss AP"
+
     QTimer *Timer1;
     QLabel *lblTime;
+    QLabel *lblTimeZone;
+    QComboBox *Combo1;  // the zone list
+    QLabel *LblDrvSpace1; // free space on the library's drive
+    QMenu *mnu;         // the notification-area icon's menu
     QWidget *PictureMedia;
     QPushButton *Command1;
     QLineEdit *Text1;

@@ -69,6 +69,9 @@ int runProgram(int argc, char **argv, const StartupHooks &hooks)
             MsgStyle::Critical);
         return 2;
     }
+    // The window can be closed while hidden (the notification-area menu's exit): the program
+    // ends with it all the same.
+    QObject::connect(&window, &qvpvrsched::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (hooks.onFirstPaint)
         QObject::connect(&window, &qvpvrsched::firstPainted, &window, [&] { hooks.onFirstPaint(&window); });
     window.show();

@@ -1,6 +1,8 @@
 // The main window in Scheduler mode, driven through its real controls: the recordings list and its
-// sorting, the detail panel, the side menu and the two modes, dragging, the options entry, and a
-// list that follows the task store. With QVPVR_SHOT_DIR set, it also renders the screenshots.
+// sorting, the detail panel, the side menu and the two modes, dragging, the options entry, a list
+// that follows the task store, and the notification-area icon's menu (through an icon the test
+// stands in, which reports the clicks). With QVPVR_SHOT_DIR set, it also renders the screenshots.
+#include "error.h"
 #include "qvpvrsched.h"
 #include "recordingtask.h"
 #include "taskscheduler.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTimeEdit>
 #include <QTreeView>
 #include <QtTest>
@@ -43,10 +46,36 @@ void addRecording(test::TestServices &t, const QString &title, int channel, QTim
     task.save();
 }
 
+// An icon in a notification area that is always there; the test reports clicks on it.
+class FakeNotificationIcon : public NotificationIcon
+{
+public:
+    bool failAdd = false;
+    bool added = false;
+    QString tip;
+    bool hasPicture = false;
+    QMenu *menu = nullptr;
+
+    bool isAvailable() const override { return true; }
+    void add(const QIcon &icon, const QString &text) override
+    {
+        if (failAdd)
+            throw PlatformError(QStringLiteral("refused"));
+        added = true;
+        tip = text;
+        hasPicture = !icon.isNull();
+    }
+    void setMenu(QMenu *m) override { menu = m; }
+    void remove() override { added = false; }
+    bool isAdded() const override { return added; }
+    void click(QSystemTrayIcon::ActivationReason reason) { Q_EMIT activated(reason); }
+};
+
 struct Window
 {
     test::TestServices t;
     std::unique_ptr<qvpvrsched> w;
+    FakeNotificationIcon *icon = nullptr; // owned by the window
 
     Window()
     {
@@ -55,7 +84,9 @@ struct Window
     }
     bool open()
     {
-        w = std::make_unique<qvpvrsched>(t.services);
+        auto fake = std::make_unique<FakeNotificationIcon>();
+        icon = fake.get();
+        w = std::make_unique<qvpvrsched>(t.services, std::move(fake));
         if (!w->load())
             return false;
         w->show();
@@ -94,6 +125,11 @@ private Q_SLOTS:
     void optionsEntry_data();
     void optionsEntry();
     void listFollowsTheStore();
+    void trayMenuOnlyAfterThePaintAndOnTheRightButton();
+    void trayHideThenShow();
+    void trayExitUnloadsAndRemovesTheIcon();
+    void trayIconRefused();
+    void clockAreaFitsTheTitleBand();
     void screenshots();
 };
 
@@ -244,6 +280,117 @@ void TestMainWindow::listFollowsTheStore()
     f.list()->setCurrentIndex(f.list()->model()->index(1, 0)); // "Second", gone by now
     QVERIFY(f.child<QLineEdit>("titlename")->text() != QStringLiteral("Second"));
     QTRY_COMPARE_WITH_TIMEOUT(f.column(0), QStringList{"Another"}, 10000);
+}
+
+void TestMainWindow::trayMenuOnlyAfterThePaintAndOnTheRightButton()
+{
+    qvpvrsched::FormPainted = false;
+    Window f;
+    auto fake = std::make_unique<FakeNotificationIcon>();
+    FakeNotificationIcon *icon = fake.get();
+    f.w = std::make_unique<qvpvrsched>(f.t.services, std::move(fake));
+    QVERIFY(f.w->load());
+    QVERIFY(icon->added);
+    QCOMPARE(icon->tip, QStringLiteral("DU ZUR Ozureruza"));
+    QVERIFY(icon->hasPicture);
+    const QStringList log = QString::fromUtf8(f.t.readFile(QStringLiteral("qvpvrserr.log"))).split(QStringLiteral("\r\n"));
+    QCOMPARE(log.mid(log.indexOf(QStringLiteral("shell_notify: entered")), 3),
+             (QStringList{"shell_notify: entered", "shell_notify: completed", "trayicon: load completed"}));
+
+    QMenu *mnu = f.child<QMenu>("mnu");
+    QVERIFY(mnu);
+    QStringList captions;
+    for (QAction *a : mnu->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(captions, (QStringList{"DU ZUR Ozureruza", "&Show", "&Hide", "&Cancel", "-", "&Exit VA DAV"}));
+
+    // Before the window is drawn the area has no menu to offer, and a right click pops none up.
+    QVERIFY(!icon->menu);
+    icon->click(QSystemTrayIcon::Context);
+    QVERIFY(!mnu->isVisible());
+
+    QSignalSpy painted(f.w.get(), &qvpvrsched::firstPainted);
+    f.w->show();
+    QTRY_COMPARE(painted.size(), 1);
+    QCOMPARE(icon->menu, mnu);
+    icon->click(QSystemTrayIcon::Trigger); // the left button
+    icon->click(QSystemTrayIcon::DoubleClick);
+    QVERIFY(!mnu->isVisible());
+    icon->click(QSystemTrayIcon::Context);
+    QTRY_VERIFY(mnu->isVisible());
+    mnu->hide();
+}
+
+void TestMainWindow::trayHideThenShow()
+{
+    Window f;
+    QVERIFY(f.open());
+    f.child<QAction>("hid")->trigger();
+    QVERIFY(!f.w->isVisible());
+    QVERIFY(f.icon->added);
+    f.child<QAction>("sho")->trigger();
+    QVERIFY(f.w->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QCOMPARE(f.w->size(), QSize(624, 360));
+    f.child<QAction>("can")->trigger(); // closes the menu, nothing else
+    QVERIFY(f.w->isVisible());
+}
+
+void TestMainWindow::trayExitUnloadsAndRemovesTheIcon()
+{
+    Window f;
+    QVERIFY(f.open());
+    const QByteArray logBefore = f.t.readFile(QStringLiteral("qvpvrserr.log"));
+    QSignalSpy unloaded(f.w.get(), &qvpvrsched::unloaded);
+    f.child<QAction>("hid")->trigger(); // also from a hidden window
+    f.child<QAction>("clo")->trigger();
+    QCOMPARE(unloaded.size(), 1);
+    QVERIFY(!f.w->isVisible());
+    QVERIFY(!f.icon->added);
+    QVERIFY(!f.icon->menu);
+    QCOMPARE(f.t.readFile(QStringLiteral("qvpvrserr.log")), logBefore); // unloading writes nothing
+}
+
+void TestMainWindow::trayIconRefused()
+{
+    Window f;
+    auto fake = std::make_unique<FakeNotificationIcon>();
+    fake->failAdd = true;
+    f.w = std::make_unique<qvpvrsched>(f.t.services, std::move(fake));
+    QVERIFY(f.w->load());
+    QCOMPARE(f.t.prompter->messageTexts(), QStringList{"There was an Error Initializing Tray Icon function"});
+    QCOMPARE(f.t.prompter->shown.first().style, int(MsgStyle::Exclamation));
+    const QString log = QString::fromUtf8(f.t.readFile(QStringLiteral("qvpvrserr.log")));
+    QVERIFY(log.contains(QStringLiteral("shell_notify: entered\r\nthere was an error initializing tray icon\r\n"
+                                        "trayicon: load completed\r\ncreating shell script object")));
+}
+
+void TestMainWindow::clockAreaFitsTheTitleBand()
+{
+    // The clock area shares the title band with the title and the window's own pictures: nothing
+    // overlaps but the ornament it lies on, and the captions, the time and a long zone name are
+    // readable in full.
+    Window f;
+    f.t.timeZones->current = "America/New_York";
+    QVERIFY(f.open());
+    const QRect titleBand(0, 0, f.w->width(), 40);
+    QList<QWidget *> band;
+    for (QWidget *child : f.w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->geometry().top() < titleBand.bottom() && child->objectName() != "Image4")
+            band.append(child);
+    QCOMPARE(band.size(), 10); // logo, title, two captions, zone, zone list, time, three pictures
+    for (int i = 0; i < band.size(); ++i) {
+        QVERIFY2(titleBand.contains(band[i]->geometry()), qPrintable(band[i]->objectName()));
+        for (int j = 0; j < i; ++j)
+            QVERIFY2(!band[i]->geometry().intersects(band[j]->geometry()),
+                     qPrintable(band[i]->objectName() + " over " + band[j]->objectName()));
+        if (auto *label = qobject_cast<QLabel *>(band[i]); label && !label->text().isEmpty())
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->text()));
+    }
+    QVERIFY(f.child<QWidget>("Image4")->geometry().contains(f.child<QWidget>("Combo1")->geometry()));
+    QVERIFY(!f.label("LblDrvSpace1").isEmpty());
+    QVERIFY(f.child<QWidget>("LblDrvSpace1")->geometry().top() >= f.child<QWidget>("Label16")->geometry().bottom());
 }
 
 void TestMainWindow::screenshots()

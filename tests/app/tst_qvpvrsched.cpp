@@ -1,11 +1,17 @@
-// The main window's start: the diagnostic log, the clock tick and the TV application button.
+// The main window's start: the diagnostic log, the clock tick, the time zones, the free-space
+// caption and the TV application button. With QVPVR_NOTIFICATION_AREA=1 (the desktop fixture) the
+// start log is checked with an icon in a real notification area.
+#include "freespace.h"
 #include "qvpvrsched.h"
 #include "storelock.h"
 #include "testservices.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStorageInfo>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 using namespace qvpvr;
@@ -27,6 +33,13 @@ private Q_SLOTS:
     void init();
     void normalStartLog();
     void startWithoutWinTV();
+    void currentZonePreselected_data();
+    void currentZonePreselected();
+    void zoneDatabaseWithoutTheCurrentZone();
+    void missingZoneList();
+    void labelFollowsTheZone();
+    void freeSpaceCaption_data();
+    void freeSpaceCaption();
     void secondStartOverwritesTheLog();
     void clockTicks();
     void command1StartsTheTvApplication();
@@ -43,6 +56,14 @@ void TestQvpvrsched::init()
 
 void TestQvpvrsched::normalStartLog()
 {
+    // A desktop without a notification area (offscreen, and many Linux desktops) is no failure
+    // of the program: the tray stage logs its failure line, shows no box, and the start goes on.
+    const bool notificationArea = qEnvironmentVariableIntValue("QVPVR_NOTIFICATION_AREA") == 1;
+    if (notificationArea)
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 20000);
+    else
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+
     test::TestServices t;
     t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=/usr/bin/mpv\nlibpath=" + t.dir.path().toUtf8() + "\n");
     qvpvrsched window(t.services);
@@ -53,7 +74,10 @@ void TestQvpvrsched::normalStartLog()
     const QStringList expected = {
         "DU ZUR Ozureruza error log",
         "created: " + qvpvr::generalDateTime(t.clock->current),
+        "located timezone information",
         "inittimezone: load completed",
+        "shell_notify: entered",
+        notificationArea ? "shell_notify: completed" : "there was an error initializing tray icon",
         "trayicon: load completed",
         "creating shell script object",
         "shell script object has completed",
@@ -74,6 +98,19 @@ void TestQvpvrsched::normalStartLog()
 
     window.writeLog(QStringLiteral("later line"));
     QCOMPARE(logLines(t).last(), QStringLiteral("later line"));
+
+    if (notificationArea) {
+        // The icon is in the notification area until the window is unloaded; nothing is logged then.
+        auto *icon = window.findChild<QSystemTrayIcon *>();
+        QVERIFY(icon && icon->isVisible());
+        QCOMPARE(icon->toolTip(), QStringLiteral("DU ZUR Ozureruza"));
+        QVERIFY(!icon->contextMenu()); // not before the first paint
+        window.show();
+        QTRY_VERIFY(icon->contextMenu());
+        window.close();
+        QVERIFY(!icon->isVisible());
+        QCOMPARE(logLines(t).last(), QStringLiteral("later line"));
+    }
 }
 
 void TestQvpvrsched::startWithoutWinTV()
@@ -89,6 +126,123 @@ void TestQvpvrsched::startWithoutWinTV()
     QCOMPARE(lines.at(at + 3), QStringLiteral("getpaths: load completed"));
     QCOMPARE(t.prompter->messageTexts().size(), 1);
     QCOMPARE(window.paths().TvAppPath, QStringLiteral("/usr/bin/"));
+}
+
+void TestQvpvrsched::currentZonePreselected_data()
+{
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("biasHours");
+    QTest::addColumn<QString>("zoneTime"); // 18:00 on 4 December in the current zone, in UTC
+
+    QTest::newRow("UTC") << QByteArray("UTC") << 4 << 0 << "06:00:00 PM";
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin") << 3 << -1 << "05:00:00 PM";
+    QTest::newRow("Kolkata, -330 minutes") << QByteArray("Asia/Kolkata") << 1 << -6 << "12:30:00 PM";
+    QTest::newRow("Sydney, in daylight time") << QByteArray("Australia/Sydney") << 2 << -11 << "07:00:00 AM";
+}
+
+void TestQvpvrsched::currentZonePreselected()
+{
+    QFETCH(QByteArray, current);
+    QFETCH(int, entry);
+    test::TestServices t;
+    t.timeZones->current = current;
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    auto *combo = window.findChild<QComboBox *>(QStringLiteral("Combo1"));
+    QCOMPARE(combo->count(), 5);
+    QCOMPARE(combo->currentIndex(), entry);
+    QVERIFY(combo->currentText().endsWith(QString::fromLatin1(current)));
+    QCOMPARE(window.zonePair(0).Std, QString::fromLatin1(current));
+    QTEST(window.zoneBiasHours(), "biasHours");
+    QTEST(window.zoneTime(), "zoneTime");
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lblTimeZone"))->text(), QString::fromLatin1(current));
+
+    // Another entry chosen in the box becomes zone 0 of the pair.
+    combo->setCurrentIndex(0);
+    QCOMPARE(window.zonePair(0).Std, QStringLiteral("America/New_York"));
+    QCOMPARE(window.zoneTime(), QStringLiteral("11:00:00 PM"));
+}
+
+void TestQvpvrsched::zoneDatabaseWithoutTheCurrentZone()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    t.timeZones->current = "Europe/Paris";
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("Combo1"))->currentIndex(), 0);
+    QCOMPARE(window.zonePair(0).Std, QStringLiteral("America/New_York"));
+    QVERIFY(t.prompter->shown.isEmpty());
+    QVERIFY(logLines(t).contains(QStringLiteral("located timezone information")));
+}
+
+void TestQvpvrsched::missingZoneList()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    t.timeZones->ids.reset();
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    // Both messages: the list's own, then the stage's failure; the start goes on.
+    QCOMPARE(t.prompter->shown.size(), 2);
+    QCOMPARE(t.prompter->shown.at(0).text,
+             QStringLiteral("Unable to locate Time Zones information in Registry under the key: \r\n/usr/share/zoneinfo"));
+    QCOMPARE(t.prompter->shown.at(0).style, int(MsgStyle::Ok));
+    QCOMPARE(t.prompter->shown.at(0).title, QStringLiteral("DU ZUR Ozureruza"));
+    QCOMPARE(t.prompter->shown.at(1).text, QStringLiteral("There was an Error Initializing Timezone function"));
+    QCOMPARE(t.prompter->shown.at(1).style, int(MsgStyle::Exclamation));
+    QCOMPARE(t.prompter->shown.at(1).title, QStringLiteral("DU ZUR Ozureruza"));
+    const QStringList lines = logLines(t);
+    QCOMPARE(lines.mid(2, 4), (QStringList{"unable to locate timezone information", "there was an error initializing timezone",
+                                           "inittimezone: load completed", "shell_notify: entered"}));
+    QCOMPARE(lines.last(), QStringLiteral("DI Dedudariz Log file closed"));
+    QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("Combo1"))->count(), 0);
+}
+
+void TestQvpvrsched::labelFollowsTheZone()
+{
+    test::TestServices t;
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    auto *lblTimeZone = window.findChild<QLabel *>(QStringLiteral("lblTimeZone"));
+    QCOMPARE(lblTimeZone->text(), QStringLiteral("UTC"));
+    t.timeZones->current = "Europe/Berlin"; // the PC's zone is changed while the program runs
+    QTRY_COMPARE_WITH_TIMEOUT(lblTimeZone->text(), QStringLiteral("Europe/Berlin"), 10000);
+    // The choice in the zone box is the user's: the tick leaves it alone.
+    QCOMPARE(window.zonePair(0).Std, QStringLiteral("UTC"));
+}
+
+void TestQvpvrsched::freeSpaceCaption_data()
+{
+    QTest::addColumn<QString>("libPath"); // under the data folder, "" for the data folder itself
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the library folder") << QString() << true;
+    QTest::newRow("a library folder that does not exist") << QStringLiteral("gone/deeper") << true;
+    QTest::newRow("a drive letter") << QStringLiteral("d:\\videos") << false;
+}
+
+void TestQvpvrsched::freeSpaceCaption()
+{
+    QFETCH(QString, libPath);
+    QFETCH(bool, shown);
+    test::TestServices t;
+    const QString path = libPath.startsWith(QLatin1String("d:")) ? libPath : QDir(t.dir.path()).filePath(libPath);
+    t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\nlibpath=" + path.toUtf8() + "\n");
+    qvpvrsched window(t.services);
+    QVERIFY(window.load());
+    const QString caption = window.findChild<QLabel *>(QStringLiteral("LblDrvSpace1"))->text();
+    if (!shown) {
+        QCOMPARE(caption, QString());
+        return;
+    }
+    // The figure moves with every file written meanwhile; the drive and the unit are fixed.
+    const QStorageInfo volume(t.dir.path());
+    const QString expected = qvpvr::freeSpaceCaption(path, volume.rootPath(), volume.bytesAvailable());
+    QCOMPARE(caption.section(QLatin1Char(':'), 0, 0), expected.section(QLatin1Char(':'), 0, 0));
+    QCOMPARE(caption.right(3), expected.right(3));
+    QVERIFY(t.prompter->shown.isEmpty());
 }
 
 void TestQvpvrsched::secondStartOverwritesTheLog()

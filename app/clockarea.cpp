@@ -1,0 +1,189 @@
+// The clock area and what shares its start-up stages: the clock tick, the PC's time zone and the
+// zone list Combo1, the icon in the notification area with its menu, and the free-space caption
+// of the library's drive.
+#include "qvpvrsched.h"
+
+#include "freespace.h"
+#include "volume.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+
+using namespace qvpvr;
+
+void qvpvrsched::buildClockArea()
+{
+    lblTimeZone = new QLabel(this);
+    lblTimeZone->setObjectName(QStringLiteral("lblTimeZone"));
+
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setAccessibleName(QStringLiteral("Time zones"));
+    Combo1->setToolTip(QStringLiteral("Time zones"));
+    // The box is narrow; its list is as wide as the zone names. Sizing it from all the names
+    // would measure every one before the window shows.
+    Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Combo1->setMinimumContentsLength(8);
+    Combo1->view()->setMinimumWidth(260);
+    Combo1->setFocusPolicy(Qt::ClickFocus); // out of the remote's path through the window
+    connect(Combo1, &QComboBox::currentIndexChanged, this, m_guard([this](int) { Combo1_Click(0); }));
+
+    LblDrvSpace1 = new QLabel(this);
+    LblDrvSpace1->setObjectName(QStringLiteral("LblDrvSpace1"));
+    LblDrvSpace1->setToolTip(QStringLiteral("Free Space available in drive storing your recorded videos"));
+    LblDrvSpace1->setWordWrap(true);
+    LblDrvSpace1->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+
+    // The tray menu: offered by the icon only once the window has been drawn.
+    mnu = new QMenu(this);
+    mnu->setObjectName(QStringLiteral("mnu"));
+    const auto item = [this](const char *name, const QString &caption) {
+        QAction *action = mnu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    item("ttl", programTitle());
+    connect(item("sho", QStringLiteral("&Show")), &QAction::triggered, this, m_guard(this, &qvpvrsched::sho_Click));
+    connect(item("hid", QStringLiteral("&Hide")), &QAction::triggered, this, m_guard(this, &qvpvrsched::hid_Click));
+    item("can", QStringLiteral("&Cancel")); // closes the menu
+    mnu->addSeparator()->setObjectName(QStringLiteral("bar"));
+    connect(item("clo", QStringLiteral("&Exit VA DAV")), &QAction::triggered, this, m_guard(this, &qvpvrsched::clo_Click));
+
+    connect(m_trayIcon, &NotificationIcon::activated, this, m_guard(this, &qvpvrsched::TrayWindowProc));
+}
+
+void qvpvrsched::Timer1_Timer()
+{
+    // The preview's position bar follows the player here once the library brings the player.
+    lblTime->setText(m_services.clock->now().toString(QStringLiteral("hh:mm:ss AP")));
+    // Read every second: a watch on /etc/localtime would miss a replaced link and TZ.
+    CurrentZoneName = QString::fromLatin1(m_services.timeZones->currentZoneId()).trimmed();
+    if (lblTimeZone->text() != CurrentZoneName) {
+        lblTimeZone->setText(CurrentZoneName);
+        lblTimeZone->setToolTip(CurrentZoneName); // a long name does not fit the label
+    }
+}
+
+void qvpvrsched::InitTimeZone()
+{
+    const std::optional<QList<QByteArray>> ids = m_services.timeZones->zoneIds();
+    if (ids) {
+        writeLog(QStringLiteral("located timezone information"));
+    } else {
+        m_services.prompter->message(
+            QStringLiteral("Unable to locate Time Zones information in Registry under the key: \r\n")
+                + m_services.timeZones->location(),
+            MsgStyle::Ok, programTitle());
+        writeLog(QStringLiteral("unable to locate timezone information"));
+    }
+    const QDateTime now = m_services.clock->now();
+    TimeZones = loadTimeZones(ids.value_or(QList<QByteArray>()), now.date().year());
+    CurrentZoneName = QString::fromLatin1(m_services.timeZones->currentZoneId()).trimmed();
+
+    if (TimeZones.isEmpty()) { // the walk of the list fails on an empty one
+        m_services.prompter->message(QStringLiteral("There was an Error Initializing Timezone function"),
+                                     MsgStyle::Exclamation, programTitle());
+        writeLog(QStringLiteral("there was an error initializing timezone"));
+        return;
+    }
+    {
+        const QSignalBlocker quiet(Combo1);
+        Combo1->clear();
+        QStringList names;
+        names.reserve(TimeZones.size());
+        for (const TimeZoneRecord &zone : std::as_const(TimeZones))
+            names.append(zone.Display);
+        Combo1->addItems(names);
+        Combo1->setCurrentIndex(int(currentZoneIndex(TimeZones, CurrentZoneName)));
+    }
+    Combo1_Click(0); // selecting the entry is the box's click
+    ZoneBiasHours = qvpvr::zoneBiasHours(now, ZonePair[0]);
+}
+
+void qvpvrsched::Combo1_Click(int index)
+{
+    // Only the first box of the pair is on the window; the second zone stays UTC.
+    const int selected = Combo1->currentIndex();
+    if (selected < 0 || selected >= TimeZones.size())
+        return;
+    ZonePair[index] = TimeZones.at(selected);
+    ZoneTime = qvpvr::zoneTime(m_services.clock->now(), ZonePair[0], ZonePair[1]);
+}
+
+void qvpvrsched::TrayIcon()
+{
+    writeLog(QStringLiteral("shell_notify: entered"));
+    // A desktop without a notification area is no fault of the program: no box for it.
+    if (!m_trayIcon->isAvailable()) {
+        writeLog(QStringLiteral("there was an error initializing tray icon"));
+        return;
+    }
+    try {
+        m_trayIcon->add(windowIcon(), programTitle());
+    } catch (const PlatformError &) {
+        m_services.prompter->message(QStringLiteral("There was an Error Initializing Tray Icon function"),
+                                     MsgStyle::Exclamation);
+        writeLog(QStringLiteral("there was an error initializing tray icon"));
+        return;
+    }
+    writeLog(QStringLiteral("shell_notify: completed"));
+}
+
+void qvpvrsched::offerTrayMenu()
+{
+    // Given at the first paint, the menu is also what a StatusNotifierItem host shows by itself.
+    if (m_trayIcon->isAdded())
+        m_trayIcon->setMenu(mnu);
+}
+
+void qvpvrsched::TrayWindowProc(QSystemTrayIcon::ActivationReason reason)
+{
+    // The right button only, and only once the window has been drawn. An XEmbed tray has shown
+    // the icon's own menu already.
+    if (reason != QSystemTrayIcon::Context || !FormPainted || mnu->isVisible())
+        return;
+    mnu->popup(QCursor::pos());
+}
+
+void qvpvrsched::RemoveTrayIcon()
+{
+    m_trayIcon->setMenu(nullptr);
+    m_trayIcon->remove();
+}
+
+void qvpvrsched::sho_Click()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void qvpvrsched::hid_Click()
+{
+    hide();
+}
+
+void qvpvrsched::clo_Click()
+{
+    close();
+}
+
+void qvpvrsched::closeEvent(QCloseEvent *event)
+{
+    RemoveTrayIcon();
+    event->accept();
+    Q_EMIT unloaded();
+}
+
+void qvpvrsched::FreeDiskSpace()
+{
+    // Where the folder is on no volume (a drive letter, a relative path) no figure is better than
+    // a wrong one.
+    const std::optional<Volume> volume = volumeOf(m_paths.LibPath);
+    LblDrvSpace1->setText(volume ? freeSpaceCaption(m_paths.LibPath, volume->mountPoint, volume->bytesAvailable)
+                                 : QString());
+}
