@@ -12,6 +12,9 @@ packages=(
   # The launcher records the test picture with ffmpeg (ffprobe comes with it); its reminder test
   # runs a session bus of its own.
   ffmpeg dbus-daemon
+  # The desktop that the tests needing a display or a notification area share (tests/desktop):
+  # an X server with its cookie and a notification area on it; its session bus is dbus-daemon's.
+  xvfb xauth trayer
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 missing=()

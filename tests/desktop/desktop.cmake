@@ -1,0 +1,28 @@
+# One desktop for the tests that need a display, a notification area or a session bus: the CTest
+# fixture "desktop" starts Xvfb, trayer and dbus-run-session before the first such test and ends
+# them after the last (start.sh, stop.sh; their ids and logs are kept in the build folder).
+set(QV_DESKTOP_STATE ${CMAKE_BINARY_DIR}/tests/desktop)
+set(QV_DESKTOP_SCRIPTS ${CMAKE_CURRENT_LIST_DIR})
+add_test(NAME desktop_start COMMAND ${QV_DESKTOP_SCRIPTS}/start.sh ${QV_DESKTOP_STATE})
+add_test(NAME desktop_stop COMMAND ${QV_DESKTOP_SCRIPTS}/stop.sh ${QV_DESKTOP_STATE})
+set_tests_properties(desktop_start PROPERTIES FIXTURES_SETUP desktop LABELS desktop TIMEOUT 60)
+set_tests_properties(desktop_stop PROPERTIES FIXTURES_CLEANUP desktop LABELS desktop TIMEOUT 60)
+
+# qv_add_desktop_test(NAME name TEST test [ARGS ...])
+# Runs the program of an offscreen test registered with qv_add_test (in the same folder) once more,
+# on the desktop's X server and session bus, with QVPVR_NOTIFICATION_AREA=1 so that it can insist
+# on the notification area.
+function(qv_add_desktop_test)
+  cmake_parse_arguments(T "" "NAME;TEST" "ARGS" ${ARGN})
+  get_test_property(${T_TEST} ENVIRONMENT _env)
+  get_test_property(${T_TEST} TIMEOUT _timeout)
+  list(REMOVE_ITEM _env "QT_QPA_PLATFORM=offscreen")
+  list(APPEND _env "QT_QPA_PLATFORM=xcb" "QVPVR_NOTIFICATION_AREA=1")
+  add_test(NAME ${T_NAME} COMMAND ${QV_DESKTOP_SCRIPTS}/run.sh ${QV_DESKTOP_STATE} $<TARGET_FILE:${T_TEST}> ${T_ARGS})
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "${_env}"
+    TIMEOUT ${_timeout}
+    LABELS desktop
+    FIXTURES_REQUIRED desktop
+    RESOURCE_LOCK desktop)
+endfunction()
