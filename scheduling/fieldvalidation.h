@@ -3,9 +3,9 @@
 // that refuses gets the focus back. A push button pressed with the mouse takes the focus without
 // running the check of the box left: its click runs it first and is dropped on a refusal (or it
 // runs when the focus moves on from the button without a click).
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QList>
 #include <functional>
 
 class QWidget;

@@ -64,15 +64,18 @@ std::optional<int> channelValue(const QString &text, const QScrollBar *bar)
 
 qvschednew::qvschednew(const Services &services, QWidget *parent, LogWriter log)
     : qvschednew(services,
-                 Kind{QStringLiteral("qvschednew"), QStringLiteral("Schedule Program Creator"), QStringLiteral("&Schedule"),
-                      OptionsOf::ScheduleCreator, true},
+                 Kind{QStringLiteral("qvschednew"), QStringLiteral("Schedule Program Creator"),
+                      QStringLiteral("&Schedule"), OptionsOf::ScheduleCreator, true},
                  parent, std::move(log))
-{
-}
+{}
 
 qvschednew::qvschednew(const Services &services, const Kind &kind, QWidget *parent, LogWriter log)
-    : QDialog(parent), m_services(services), m_log(std::move(log)), m_guard(services.prompter, m_log),
-      m_optionsRequest(kind.options), m_validation(new FieldValidation(this))
+    : QDialog(parent),
+      m_services(services),
+      m_log(std::move(log)),
+      m_guard(services.prompter, m_log),
+      m_optionsRequest(kind.options),
+      m_validation(new FieldValidation(this))
 {
     buildControls(kind);
     layoutControls();
@@ -115,14 +118,15 @@ void qvschednew::connectHandlers()
 
     for (int i = 0; i < 3; ++i) {
         connect(OptPeriod[i], &QRadioButton::toggled, this, m_guard([this, i](bool on) {
-            if (on)
-                OptPeriod_Click(i);
-        }));
+                    if (on)
+                        OptPeriod_Click(i);
+                }));
         OptPeriod[i]->installEventFilter(this); // gaining the focus
     }
-    // The mask follows every tick, so a click of Schedule by its access key finds it current too.
+    // The mask follows every tick, not only the leaving of a box, so that Schedule pressed by its
+    // access key finds it current too.
     for (QCheckBox *day : ChkWeekDay)
-        connect(day, &QCheckBox::toggled, this, m_guard(this, &qvschednew::ChkWeekDay_LostFocus));
+        connect(day, &QCheckBox::toggled, this, m_guard(this, &qvschednew::ChkWeekDayRnt));
     connect(ChkEndDate, &QCheckBox::toggled, this, m_guard(this, &qvschednew::ChkEndDate_Click));
     // Only the user's tick brings the notice.
     connect(ChkReminder, &QCheckBox::clicked, this, m_guard(this, &qvschednew::ChkReminder_Click));
@@ -152,7 +156,9 @@ bool qvschednew::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         if (const auto role = m_remoteRoles.constFind(watched); role != m_remoteRoles.cend()) {
             bool handled = false;
-            m_guard.run([&] { handled = remoteKeyPress(*role, static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)); });
+            m_guard.run([&] {
+                handled = remoteKeyPress(*role, static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+            });
             return handled;
         }
         break;
@@ -162,8 +168,7 @@ bool qvschednew::eventFilter(QObject *watched, QEvent *event)
         else if (std::find(OptPeriod.cbegin(), OptPeriod.cend(), watched) != OptPeriod.cend())
             m_guard.run([this] { OptPeriod_GotFocus(); });
         break;
-    default:
-        break;
+    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -464,7 +469,8 @@ void qvschednew::VScroll3_Change()
         StationChannel(kInitVal);
         if (leadingNumber(channel->text()) == 0 || !recording::isNumeric(channel->text())) {
             const QString answer = m_services.prompter->input(
-                QStringLiteral("Enter a Channel# for Your external tuner ie: Cable/Satellite Boxes"), programTitle(), QString());
+                QStringLiteral("Enter a Channel# for Your external tuner ie: Cable/Satellite Boxes"), programTitle(),
+                QString());
             if (answer.isEmpty()) {
                 channel->setText(m_lastChannel);
             } else {
@@ -541,7 +547,7 @@ void qvschednew::OptPeriod_GotFocus()
     DTPicker2->setEnabled(m_period != TriggerType::Once && ChkEndDate->isChecked());
 }
 
-void qvschednew::ChkWeekDay_LostFocus()
+void qvschednew::ChkWeekDayRnt()
 {
     int mask = 0;
     for (int i = 0; i < 7; ++i)
@@ -579,7 +585,8 @@ void qvschednew::ListRefresh()
     try {
         tasks.refresh();
     } catch (const PlatformError &e) {
-        writeLog(QStringLiteral("schedule dialog listrefresh: ") + e.message()); // a store that cannot be read lists nothing
+        writeLog(QStringLiteral("schedule dialog listrefresh: ")
+                 + e.message()); // a store that cannot be read lists nothing
         return;
     }
     QList<QTreeWidgetItem *> rows;
@@ -707,7 +714,8 @@ std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTa
         const bool launcher = recording::usesLauncher(r);
         recording::ComposedTask composed;
         composed.name = task.name();
-        composed.application = launcher ? recording::launcherPath(m_services.programFolder) : m_paths.TvAppPath + m_paths.AppFile;
+        composed.application =
+            launcher ? recording::launcherPath(m_services.programFolder) : m_paths.TvAppPath + m_paths.AppFile;
         composed.parameters =
             recording::parameterLine(r, m_options.slots, launcher, recording::withRecurringMark(fileTail, r.period));
         composed.trigger = recording::recordingTrigger(r);
@@ -728,7 +736,8 @@ void qvschednew::reportScheduled(std::optional<quint32> status, bool honourUnatt
     }
     const QString unattend = IniRW(QStringLiteral("read"), kOptions, QStringLiteral("unattend"), QString());
     if (!honourUnattend || leadingNumber(unattend) != 1)
-        m_services.prompter->message(QStringLiteral("Your show has been scheduled"), MsgStyle::Information, programTitle());
+        m_services.prompter->message(QStringLiteral("Your show has been scheduled"), MsgStyle::Information,
+                                     programTitle());
     accept();
 }
 

@@ -58,6 +58,8 @@ public:
     virtual void SchedTask(const QString &fileTail, const QString &nameSuffix);
     QString IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const;
     QString AppPath() const;
+    // The week-day mask from the seven boxes.
+    void ChkWeekDayRnt();
 
     int period() const { return m_period; }     // 0 once, 1 daily, 2 weekly
     int weekDays() const { return m_weekDays; } // Sunday 1 .. Saturday 64
@@ -73,7 +75,7 @@ public:
     QLineEdit *station;
     QScrollBar *VScroll3; // station selector, 1 to 3
     QLineEdit *channel;
-    QScrollBar *VScroll2; // its value is the channel number
+    QScrollBar *VScroll2;     // its value is the channel number
     QDateTimeEdit *DTPicker1; // start date, holding the full start date and time
     QDateTimeEdit *DTPicker3; // start time
     QDateTimeEdit *DTPicker2; // end date, holding the full end date and time
@@ -96,9 +98,9 @@ protected:
     // What the schedule editor does differently.
     struct Kind
     {
-        QString formName;           // objectName
+        QString formName; // objectName
         QString caption;
-        QString saveCaption;        // xpButton1
+        QString saveCaption; // xpButton1
         qvpvr::OptionsRequest options;
         bool defaultsOnLoad = true; // InitFields at load; the editor's opener fills the fields instead
     };
@@ -158,7 +160,6 @@ private:
     void DTPicker4_Change();
     void OptPeriod_Click(int index);
     void OptPeriod_GotFocus();
-    void ChkWeekDay_LostFocus();
     void ChkEndDate_Click();
     void ChkReminder_Click();
     void xpButton1_Click();
@@ -169,9 +170,9 @@ private:
     QHash<QObject *, RemoteRole> m_remoteRoles;
     int m_period = 0;
     int m_weekDays = 0;
-    QString m_lastChannel;     // the last channel that passed channel_Validate
-    int m_stationValue = 1;    // the station selector's value last handled
-    QString m_tunerStation;    // station and channel of the card's tuner, given back by value 1
+    QString m_lastChannel;  // the last channel that passed channel_Validate
+    int m_stationValue = 1; // the station selector's value last handled
+    QString m_tunerStation; // station and channel of the card's tuner, given back by value 1
     QString m_tunerChannel;
     bool m_channelTyping = false; // the channel box follows its scroll bar, except while typed into
     QPoint m_dragStart;           // where the press on the background was (pixels)

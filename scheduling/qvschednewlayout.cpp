@@ -110,7 +110,7 @@ void qvschednew::buildControls(const Kind &kind)
     }
     m_weeklyFrame = new QGroupBox(QStringLiteral("Weekly"), this);
     m_weeklyFrame->setObjectName(QStringLiteral("Frame1"));
-    const QStringList days = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
+    const QStringList days = {QStringLiteral("Sunday"),    QStringLiteral("Monday"),   QStringLiteral("Tuesday"),
                               QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
                               QStringLiteral("Saturday")};
     for (int i = 0; i < 7; ++i) {
@@ -157,12 +157,12 @@ void qvschednew::buildControls(const Kind &kind)
 
     // The order a remote walks: the title and its keyboard, the input, the times, the period and
     // the switches, the list, then the buttons.
-    const QList<QWidget *> order = {titlename,    xpButton4,    station,       VScroll3,      channel,
-                                    VScroll2,     DTPicker1,    DTPicker3,     txtduration,   VScroll1,
-                                    DTPicker2,    DTPicker4,    OptPeriod[0],  OptPeriod[1],  OptPeriod[2],
+    const QList<QWidget *> order = {titlename,     xpButton4,     station,       VScroll3,      channel,
+                                    VScroll2,      DTPicker1,     DTPicker3,     txtduration,   VScroll1,
+                                    DTPicker2,     DTPicker4,     OptPeriod[0],  OptPeriod[1],  OptPeriod[2],
                                     ChkWeekDay[0], ChkWeekDay[1], ChkWeekDay[2], ChkWeekDay[3], ChkWeekDay[4],
                                     ChkWeekDay[5], ChkWeekDay[6], ChkEndDate,    ChkReminder,   chkwintvoff,
-                                    chkmute,      ListTasks,    xpButton1,     xpButton2,     xpButton3};
+                                    chkmute,       ListTasks,     xpButton1,     xpButton2,     xpButton3};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }

@@ -34,9 +34,11 @@ DurationEntry checkDuration(const QString &text)
     if (reading == 0)
         return {QStringLiteral("1"), 1, std::nullopt};
     if (reading >= MaxDurationMinutes + 1)
-        return {text, 0, Refusal{QStringLiteral("The Duration has to be less than 1460 Minutes"), MsgStyle::Ok, programTitle()}};
+        return {text, 0,
+                Refusal{QStringLiteral("The Duration has to be less than 1460 Minutes"), MsgStyle::Ok, programTitle()}};
     if (reading < 1)
-        return {text, 0, Refusal{QStringLiteral("The Duration has to be at least 1 Minutes"), MsgStyle::Ok, programTitle()}};
+        return {text, 0,
+                Refusal{QStringLiteral("The Duration has to be at least 1 Minutes"), MsgStyle::Ok, programTitle()}};
     const int minutes = int(reading); // whole minutes; 1459.5 stays below 1460
     return {QString::number(minutes), minutes, std::nullopt};
 }

@@ -23,8 +23,8 @@ QString FilterTitle(const QString &title);
 // less than 1, is refused and the box keeps the focus.
 struct DurationEntry
 {
-    QString text;     // what the box shows afterwards
-    int minutes = 0;  // valid when there is no refusal
+    QString text;    // what the box shows afterwards
+    int minutes = 0; // valid when there is no refusal
     std::optional<Refusal> refusal;
 };
 DurationEntry checkDuration(const QString &text);

@@ -31,8 +31,8 @@ inline void addRecording(const Services &services, const QString &title, const Q
     r.endDate = start.date();
     r.duration = minutes;
     r.wintvOff = wintvOff;
-    const recording::ComposedTask c =
-        recording::compose(r, defaultSlots(), recording::ComposeOptions{services.programFolder, QStringLiteral("/opt/tv/wintv")});
+    const recording::ComposedTask c = recording::compose(
+        r, defaultSlots(), recording::ComposeOptions{services.programFolder, QStringLiteral("/opt/tv/wintv")});
     Task task = scheduler->create(c.name);
     recording::writeInto(task, c, QStringLiteral("ann"));
     task.setMarkerText(marker);
@@ -54,7 +54,7 @@ inline QList<Task> storedTasks(const Services &services)
 template<typename T>
 void whenModal(std::function<void(T *)> act)
 {
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(qApp); // gone with the application at the latest
     poll->setInterval(20);
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
