@@ -17,6 +17,9 @@ function(qv_add_desktop_test)
   get_test_property(${T_TEST} ENVIRONMENT _env)
   get_test_property(${T_TEST} TIMEOUT _timeout)
   list(REMOVE_ITEM _env "QT_QPA_PLATFORM=offscreen")
+  # libxkbcommon-x11 copies the X server's unterminated names with strndup, which is correct but
+  # which AddressSanitizer's strict string checks take for an overflow.
+  list(TRANSFORM _env REPLACE "strict_string_checks=1" "strict_string_checks=0")
   list(APPEND _env "QT_QPA_PLATFORM=xcb" "QVPVR_NOTIFICATION_AREA=1")
   add_test(NAME ${T_NAME} COMMAND ${QV_DESKTOP_SCRIPTS}/run.sh ${QV_DESKTOP_STATE} $<TARGET_FILE:${T_TEST}> ${T_ARGS})
   set_tests_properties(${T_NAME} PROPERTIES
