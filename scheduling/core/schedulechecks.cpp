@@ -44,7 +44,8 @@ std::optional<Refusal> checkTitleSafety(const QString &title)
             return Refusal{QStringLiteral("A title may not hold \"/\", a double quote or control characters: "
                                           "they would change where the recording is written."),
                            48, kWarningTitle};
-    if (title.trimmed().toUtf8().size() + NameSuffixLength + 4 > kMaxFileNameBytes)
+    // A repeating recording's file name also carries the recurring mark.
+    if (title.trimmed().toUtf8().size() + RecurringMark.size() + NameSuffixLength + 4 > kMaxFileNameBytes)
         return Refusal{QStringLiteral("The title is too long to make the recording's file name: shorten it."), 48,
                        kWarningTitle};
     return std::nullopt;

@@ -198,8 +198,8 @@ void TestScheduleChecks::unsafeTitles_data()
     QTest::newRow("a path") << "../../etc/x" << true;
     QTest::newRow("a double quote") << "Say \"hi\"" << true;
     QTest::newRow("a line break") << "News\nflash" << true;
-    QTest::newRow("229 characters fit") << QString(229, u'x') << false;
-    QTest::newRow("230 do not") << QString(230, u'x') << true;
+    QTest::newRow("226 characters fit, with a recurring mark too") << QString(226, u'x') << false;
+    QTest::newRow("227 do not") << QString(227, u'x') << true;
 }
 
 void TestScheduleChecks::unsafeTitles()
