@@ -3,6 +3,7 @@
 // compared, beside the task component's own walk of the same store (refresh, then every task's
 // marker, next run and trigger 1). The check should cost no more than that walk.
 #include "clock.h"
+#include "recordingstore.h"
 #include "localtaskstore.h"
 #include "options.h"
 #include "recordingtask.h"
@@ -27,33 +28,7 @@ public:
     QDateTime now() const override { return QDateTime(QDate(2026, 12, 4), QTime(12, 0)); }
 };
 
-void fillStore(TaskScheduler &scheduler, int count)
-{
-    const recording::ComposeOptions paths{QStringLiteral("/opt/qvpvr/bin"), QStringLiteral("/usr/bin/wintv2k.exe")};
-    for (int i = 0; i < count; ++i) {
-        recording::RecordingTask r;
-        r.title = QStringLiteral("Show %1").arg(i);
-        r.channel = QString::number(1 + i % 60);
-        r.startDate = QDate(2026, 12, 4).addDays(i % 90);
-        r.startTime = QTime(i % 24, (i * 7) % 60);
-        r.endDate = r.startDate.addDays(30);
-        r.duration = 15 + i % 120;
-        r.period = i % 3;
-        r.weekDays = 1 << (i % 7);
-        r.hasEndDate = i % 2;
-        r.wintvOff = i % 5 == 0;
-        const recording::ComposedTask c = recording::compose(r, defaultSlots(), paths);
-        Task task = scheduler.create(c.name);
-        recording::writeInto(task, c, QStringLiteral("ann"));
-        task.save();
-    }
-}
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
 
 } // namespace
 
@@ -69,7 +44,7 @@ int main(int argc, char **argv)
         const auto store = std::make_shared<LocalTaskStore>(dir.path());
         {
             TaskScheduler scheduler(store, clock);
-            fillStore(scheduler, count);
+            bench::fillRecordingStore(scheduler, count);
         }
         QList<double> check;
         QList<double> walk;
@@ -93,8 +68,8 @@ int main(int argc, char **argv)
             }
             walk.append(t.nsecsElapsed() / 1e6);
         }
-        const double c = median(check);
-        const double w = median(walk);
+        const double c = bench::median(check);
+        const double w = bench::median(walk);
         std::printf("  %6d   %19.1f   %11.1f   %5.2f\n", count, c, w, c / w);
     }
     return 0;

@@ -2,6 +2,7 @@
 // (reading the store, making the rows, the model and the view laying them out) beside the task
 // component's own walk of the same store (refresh and every task read). Runs offscreen.
 #include "qvpvrsched.h"
+#include "recordingstore.h"
 #include "recordingtask.h"
 #include "taskscheduler.h"
 
@@ -32,30 +33,7 @@ public:
     QString chooseFolder(const QString &, const QString &) override { return {}; }
 };
 
-void fill(TaskScheduler &scheduler, int count)
-{
-    const recording::ComposeOptions paths{QStringLiteral("/opt/qvpvr/bin"), QStringLiteral("/usr/bin/wintv2k.exe")};
-    for (int i = 0; i < count; ++i) {
-        recording::RecordingTask r;
-        r.title = QStringLiteral("Show %1").arg(i);
-        r.channel = QString::number(1 + i % 60);
-        r.startDate = QDate(2026, 12, 4).addDays(i % 90);
-        r.startTime = QTime(i % 24, (i * 7) % 60);
-        r.duration = 15 + i % 120;
-        r.period = i % 3;
-        r.weekDays = 1 << (i % 7);
-        const recording::ComposedTask c = recording::compose(r, defaultSlots(), paths);
-        Task task = scheduler.create(c.name);
-        recording::writeInto(task, c, QStringLiteral("ann"));
-        task.save();
-    }
-}
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
 
 } // namespace
 
@@ -75,7 +53,7 @@ int main(int argc, char **argv)
                                                       std::make_shared<BenchClock>(), std::make_shared<NoStart>(), nullptr});
         {
             auto s = services.makeTaskScheduler();
-            fill(*s, count);
+            bench::fillRecordingStore(*s, count);
         }
         qvpvrsched window(services);
         window.load();
@@ -102,8 +80,8 @@ int main(int argc, char **argv)
             }
             walk.append(t.nsecsElapsed() / 1e6);
         }
-        const double r = median(refresh);
-        const double w = median(walk);
+        const double r = bench::median(refresh);
+        const double w = bench::median(walk);
         std::printf("  %6d   %18.1f   %11.1f   %5.2f\n", count, r, w, r / w);
     }
     return 0;

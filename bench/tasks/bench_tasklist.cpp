@@ -2,6 +2,7 @@
 // to read the same files. The walk is what every list refresh does; it should stay within a small
 // multiple of the bare file reads.
 #include "clock.h"
+#include "recordingstore.h"
 #include "localtaskstore.h"
 #include "options.h"
 #include "recordingtask.h"
@@ -21,27 +22,6 @@ namespace {
 
 constexpr int kRounds = 7;
 
-void fillStore(TaskScheduler &scheduler, int count)
-{
-    const recording::ComposeOptions paths{QStringLiteral("/opt/qvpvr/bin"), QStringLiteral("/usr/bin/wintv2k.exe")};
-    for (int i = 0; i < count; ++i) {
-        recording::RecordingTask r;
-        r.title = QStringLiteral("Show %1").arg(i);
-        r.channel = QString::number(1 + i % 60);
-        r.startDate = QDate(2026, 12, 4).addDays(i % 90);
-        r.startTime = QTime(i % 24, (i * 7) % 60);
-        r.endDate = r.startDate.addDays(30);
-        r.duration = 15 + i % 120;
-        r.period = i % 3;
-        r.weekDays = 1 << (i % 7);
-        r.hasEndDate = i % 2;
-        r.wintvOff = i % 5 == 0;
-        const recording::ComposedTask c = recording::compose(r, defaultSlots(), paths);
-        Task task = scheduler.create(c.name);
-        recording::writeInto(task, c, QStringLiteral("ann"));
-        task.save();
-    }
-}
 
 // Milliseconds of one walk; the checksum keeps the reads from being optimised away.
 double walk(TaskScheduler &scheduler, qint64 &checksum)
@@ -74,11 +54,6 @@ double catFiles(const QString &folder)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 } // namespace
 
@@ -91,7 +66,7 @@ int main(int argc, char **argv)
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("tasks"));
         TaskScheduler scheduler(std::make_shared<LocalTaskStore>(folder), clock);
-        fillStore(scheduler, count);
+        bench::fillRecordingStore(scheduler, count);
 
         qint64 checksum = 0;
         QList<double> walks, cats;
@@ -101,8 +76,8 @@ int main(int argc, char **argv)
             walks << walk(scheduler, checksum);
             cats << catFiles(folder);
         }
-        const double walkMedian = median(walks);
-        const double catMedian = median(cats);
+        const double walkMedian = bench::median(walks);
+        const double catMedian = bench::median(cats);
         std::printf("%8d %14.1f %14.1f %14.1f %8.2f\n", count, *std::min_element(walks.begin(), walks.end()),
                     walkMedian, catMedian, walkMedian / catMedian);
         if (checksum == 42)

@@ -1,0 +1,41 @@
+#pragma once
+// The store the benchmarks measure: recordings as the program writes them, of every kind (once,
+// daily, weekly, with and without end dates and the WinTV-off minute), and the median of a run.
+#include "options.h"
+#include "recordingtask.h"
+#include "taskscheduler.h"
+
+#include <QList>
+#include <algorithm>
+
+namespace qvpvr::bench {
+
+inline void fillRecordingStore(TaskScheduler &scheduler, int count)
+{
+    const recording::ComposeOptions paths{QStringLiteral("/opt/qvpvr/bin"), QStringLiteral("/usr/bin/wintv2k.exe")};
+    for (int i = 0; i < count; ++i) {
+        recording::RecordingTask r;
+        r.title = QStringLiteral("Show %1").arg(i);
+        r.channel = QString::number(1 + i % 60);
+        r.startDate = QDate(2026, 12, 4).addDays(i % 90);
+        r.startTime = QTime(i % 24, (i * 7) % 60);
+        r.endDate = r.startDate.addDays(30);
+        r.duration = 15 + i % 120;
+        r.period = i % 3;
+        r.weekDays = 1 << (i % 7);
+        r.hasEndDate = i % 2;
+        r.wintvOff = i % 5 == 0;
+        const recording::ComposedTask c = recording::compose(r, defaultSlots(), paths);
+        Task task = scheduler.create(c.name);
+        recording::writeInto(task, c, QStringLiteral("ann"));
+        task.save();
+    }
+}
+
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace qvpvr::bench
