@@ -23,8 +23,14 @@ function(qv_add_test)
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
+  # Slow tests mostly wait: started first, they leave the other lanes to the fast ones.
+  set(_cost 0)
+  if("slow" IN_LIST T_LABELS)
+    set(_cost 1000)
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
+    COST ${_cost}
     ENVIRONMENT "${_env}")
 endfunction()
