@@ -8,18 +8,36 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QVPVR_BUILD_DIR:-$top/build}
 asan_build=${QVPVR_ASAN_BUILD_DIR:-$top/build-asan}
-ci=false
 configure=()
 if [ "${CI:-}" = true ]; then
-  ci=true
   configure+=(-DQVPVR_WERROR=ON)
 fi
 "$top/scripts/deps.sh"
 "$top/scripts/build.sh" "${configure[@]}"
 export LC_ALL=C.UTF-8 TZ=UTC
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
-if $ci; then
-  cmake -S "$top" --preset asan -B "$asan_build" "${configure[@]}" >/dev/null
-  cmake --build "$asan_build" -j"$(nproc)"
-  ctest --test-dir "$asan_build" --output-on-failure -j"$(nproc)" "$@"
+if [ "${CI:-}" != true ]; then
+  exec ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 fi
+
+# The first run spends most of its time waiting for the task service's timers, so the sanitizer
+# build compiles meanwhile, in a session of its own so that it can be ended as a whole.
+cmake -S "$top" --preset asan -B "$asan_build" "${configure[@]}" >/dev/null
+asan_log=$(mktemp)
+asan_pid=
+cleanup() {
+  if [ -n "$asan_pid" ]; then kill -- -"$asan_pid" 2>/dev/null || true; fi
+  rm -f "$asan_log"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+setsid cmake --build "$asan_build" -j"$(nproc)" >"$asan_log" 2>&1 &
+asan_pid=$!
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+built=0
+wait "$asan_pid" || built=$?
+asan_pid=
+if [ "$built" -ne 0 ]; then
+  cat "$asan_log"
+  exit "$built"
+fi
+ctest --test-dir "$asan_build" --output-on-failure -j"$(nproc)" "$@"
