@@ -85,60 +85,61 @@ void TestTaskFile::read_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parameters");
     QTest::addColumn<int>("triggers");
-    QTest::addColumn<int>("type");  // of trigger 1
-    QTest::addColumn<int>("days");  // of trigger 1
+    QTest::addColumn<int>("type"); // of trigger 1
+    QTest::addColumn<int>("days"); // of trigger 1
 
     const QString news = QStringLiteral("News");
     QTest::newRow("backslash") << file("Name=News\nParameters=C:\\\\tv\\\\rec\n") << news << "C:\\tv\\rec" << 1
                                << TriggerType::Once << 0;
-    QTest::newRow("two backslashes in a row") << file("Name=a\\\\\\\\b\n") << "a\\\\b" << "" << 1 << 0 << 0;
-    QTest::newRow("line break as \\x0a") << file("Name=two\\x0alines\n") << "two\nlines" << "" << 1 << 0 << 0;
-    QTest::newRow("upper-case hex digits") << file("Name=tab\\x09and\\x1B\n") << "tab\tand\x1b" << "" << 1 << 0
-                                           << 0;
-    QTest::newRow("escape at the end of the value") << file("Name=News\\x7f\n") << "News\x7f" << "" << 1 << 0 << 0;
-    QTest::newRow("blanks kept around the value") << file("Name=News\nParameters=  -c12 -ntod \n") << news
-                                                  << "  -c12 -ntod " << 1 << 0 << 0;
+    QTest::newRow("two backslashes in a row") << file("Name=a\\\\\\\\b\n") << "a\\\\b" << QString() << 1 << 0 << 0;
+    QTest::newRow("line break as \\x0a") << file("Name=two\\x0alines\n") << "two\nlines" << QString() << 1 << 0 << 0;
+    QTest::newRow("upper-case hex digits")
+        << file("Name=tab\\x09and\\x1B\n") << "tab\tand\x1b" << QString() << 1 << 0 << 0;
+    QTest::newRow("escape at the end of the value")
+        << file("Name=News\\x7f\n") << "News\x7f" << QString() << 1 << 0 << 0;
+    QTest::newRow("blanks kept around the value")
+        << file("Name=News\nParameters=  -c12 -ntod \n") << news << "  -c12 -ntod " << 1 << 0 << 0;
     QTest::newRow("everything after the first = is the value") << file("Name=a=b\nParameters=-x=1\n") << "a=b"
                                                                << "-x=1" << 1 << 0 << 0;
     QTest::newRow("UTF-8 as it is") << file("Name=Nachrichten \xc3\xa4\xc3\xb6\n") << QStringLiteral("Nachrichten äö")
-                                    << "" << 1 << 0 << 0;
-    QTest::newRow("CR LF line ends")
-        << QByteArray("qvpvr task 1\r\nName=News\r\nParameters= -c12\r\n\r\n[Trigger 1]\r\nType=Weekly\r\n"
-                      "DaysOfWeek=Mon Fri\r\nend\r\n")
-        << news << " -c12" << 1 << TriggerType::Weekly << 34;
-    QTest::newRow("no line end after end") << QByteArray("qvpvr task 1\nName=News\nend") << news << "" << 0 << -1
-                                           << -1;
-    QTest::newRow("blank lines after end") << QByteArray("qvpvr task 1\nName=News\nend\n\n  \n") << news << "" << 0
-                                           << -1 << -1;
+                                    << QString() << 1 << 0 << 0;
+    const QByteArray crlf = "qvpvr task 1\r\nName=News\r\nParameters= -c12\r\n\r\n[Trigger 1]\r\nType=Weekly\r\n"
+                            "DaysOfWeek=Mon Fri\r\nend\r\n";
+    QTest::newRow("CR LF line ends") << crlf << news << " -c12" << 1 << TriggerType::Weekly << 34;
+    QTest::newRow("no line end after end")
+        << QByteArray("qvpvr task 1\nName=News\nend") << news << QString() << 0 << -1 << -1;
+    QTest::newRow("blank lines after end")
+        << QByteArray("qvpvr task 1\nName=News\nend\n\n  \n") << news << QString() << 0 << -1 << -1;
     QTest::newRow("comment and blank lines")
         << QByteArray("# written by hand\n\nqvpvr task 1\n# the news\nName=News\n\n[Trigger 1]\n# weekly\n"
                       "Type=Weekly\n#DaysOfWeek=Sun\nDaysOfWeek=Sat\nend\n")
-        << news << "" << 1 << TriggerType::Weekly << 64;
+        << news << QString() << 1 << TriggerType::Weekly << 64;
     QTest::newRow("unknown keys passed over")
         << file("Name=News\nColour=red\nParameters= -c1\nWakeToRun=1\n", "Type=Daily\nRandomDelay=PT5M\n") << news
         << " -c1" << 1 << TriggerType::Daily << 0;
-    QTest::newRow("unknown key with a bad escape passed over") << file("Name=News\nNote=C:\\tv\n") << news << "" << 1
-                                                               << 0 << 0;
-    QTest::newRow("Type 0") << file("Name=News\n", "Type=0\n") << news << "" << 1 << TriggerType::Once << 0;
-    QTest::newRow("Type 1") << file("Name=News\n", "Type=1\n") << news << "" << 1 << TriggerType::Daily << 0;
-    QTest::newRow("Type 2") << file("Name=News\n", "Type=2\n") << news << "" << 1 << TriggerType::Weekly << 0;
-    QTest::newRow("Type name in other case") << file("Name=News\n", "Type=dAILY\n") << news << "" << 1
-                                             << TriggerType::Daily << 0;
-    QTest::newRow("DaysOfWeek as a number") << file("Name=News\n", "Type=2\nDaysOfWeek=34\n") << news << "" << 1
-                                            << TriggerType::Weekly << 34;
-    QTest::newRow("DaysOfWeek, every day") << file("Name=News\n", "Type=2\nDaysOfWeek=127\n") << news << "" << 1
-                                           << TriggerType::Weekly << 127;
-    QTest::newRow("DaysOfWeek in hexadecimal") << file("Name=News\n", "Type=2\nDaysOfWeek=0x41\n") << news << "" << 1
-                                               << TriggerType::Weekly << 65;
-    QTest::newRow("day names") << file("Name=News\n", "Type=Weekly\nDaysOfWeek=Sun Mon Tue Wed Thu Fri Sat\n")
-                               << news << "" << 1 << TriggerType::Weekly << 127;
-    QTest::newRow("day names in any case, blanks between") << file("Name=News\n", "Type=Weekly\nDaysOfWeek= sat  SUN \n")
-                                                           << news << "" << 1 << TriggerType::Weekly << 65;
-    QTest::newRow("no days") << file("Name=News\n", "Type=Weekly\nDaysOfWeek=\n") << news << "" << 1
+    QTest::newRow("unknown key with a bad escape passed over")
+        << file("Name=News\nNote=C:\\tv\n") << news << QString() << 1 << 0 << 0;
+    QTest::newRow("Type 0") << file("Name=News\n", "Type=0\n") << news << QString() << 1 << TriggerType::Once << 0;
+    QTest::newRow("Type 1") << file("Name=News\n", "Type=1\n") << news << QString() << 1 << TriggerType::Daily << 0;
+    QTest::newRow("Type 2") << file("Name=News\n", "Type=2\n") << news << QString() << 1 << TriggerType::Weekly << 0;
+    QTest::newRow("Type name in other case")
+        << file("Name=News\n", "Type=dAILY\n") << news << QString() << 1 << TriggerType::Daily << 0;
+    QTest::newRow("DaysOfWeek as a number")
+        << file("Name=News\n", "Type=2\nDaysOfWeek=34\n") << news << QString() << 1 << TriggerType::Weekly << 34;
+    QTest::newRow("DaysOfWeek, every day")
+        << file("Name=News\n", "Type=2\nDaysOfWeek=127\n") << news << QString() << 1 << TriggerType::Weekly << 127;
+    QTest::newRow("DaysOfWeek in hexadecimal")
+        << file("Name=News\n", "Type=2\nDaysOfWeek=0x41\n") << news << QString() << 1 << TriggerType::Weekly << 65;
+    QTest::newRow("day names") << file("Name=News\n", "Type=Weekly\nDaysOfWeek=Sun Mon Tue Wed Thu Fri Sat\n") << news
+                               << QString() << 1 << TriggerType::Weekly << 127;
+    QTest::newRow("day names in any case, blanks between")
+        << file("Name=News\n", "Type=Weekly\nDaysOfWeek= sat  SUN \n") << news << QString() << 1 << TriggerType::Weekly
+        << 65;
+    QTest::newRow("no days") << file("Name=News\n", "Type=Weekly\nDaysOfWeek=\n") << news << QString() << 1
                              << TriggerType::Weekly << 0;
     QTest::newRow("two triggers") << QByteArray("qvpvr task 1\nName=News\n[Trigger 1]\nType=Once\n[Trigger 2]\n"
                                                 "Type=Daily\nend\n")
-                                  << news << "" << 2 << TriggerType::Once << 0;
+                                  << news << QString() << 2 << TriggerType::Once << 0;
 }
 
 void TestTaskFile::read()
@@ -176,16 +177,16 @@ void TestTaskFile::refused_data()
     QTest::newRow("\\x with one hex digit") << file("Name=News\\x4\n") << "line 2: " + badEscape;
     QTest::newRow("\\x with no hex digits") << file("Name=News\nApplication=/bin/\\xzz\n") << "line 3: " + badEscape;
     QTest::newRow("bad escape in Account") << file("Name=News\nAccount=\\u\n") << "line 3: " + badEscape;
-    QTest::newRow("bad escape, CR LF line ends") << QByteArray("qvpvr task 1\r\n\r\nName=\\q\r\nend\r\n")
-                                                 << "line 3: " + badEscape;
+    QTest::newRow("bad escape, CR LF line ends")
+        << QByteArray("qvpvr task 1\r\n\r\nName=\\q\r\nend\r\n") << "line 3: " + badEscape;
     QTest::newRow("text after end") << QByteArray("qvpvr task 1\nName=News\nend\nName=Other\n")
                                     << "line 4: text after the closing \"end\" line";
-    QTest::newRow("text after end, CR LF") << QByteArray("qvpvr task 1\r\nName=News\r\nend\r\n\r\nx\r\n")
-                                           << "line 5: text after the closing \"end\" line";
+    QTest::newRow("text after end, CR LF")
+        << QByteArray("qvpvr task 1\r\nName=News\r\nend\r\n\r\nx\r\n") << "line 5: text after the closing \"end\" line";
     QTest::newRow("no end") << QByteArray("qvpvr task 1\nName=News\n[Trigger 1]\nType=Once\n")
                             << "the file is cut short (no closing \"end\" line)";
-    QTest::newRow("no end, cut in a line") << QByteArray("qvpvr task 1\nName=News\nDur")
-                                           << "line 3: expected Key=value";
+    QTest::newRow("no end, cut in a line")
+        << QByteArray("qvpvr task 1\nName=News\nDur") << "line 3: expected Key=value";
     QTest::newRow("empty") << QByteArray() << "the file is empty";
     QTest::newRow("comments only") << QByteArray("# nothing\n\n") << "the file is empty";
     QTest::newRow("another header") << QByteArray("\nqvpvr task 2\nName=News\nend\n")
@@ -197,21 +198,20 @@ void TestTaskFile::refused_data()
     QTest::newRow("line without =") << file("Name=News\nParameters\n") << "line 3: expected Key=value";
     QTest::newRow("section without ]") << QByteArray("qvpvr task 1\nName=News\n[Trigger 1\nend\n")
                                        << "line 3: a section header must end with ']'";
-    QTest::newRow("triggers counted from 1") << QByteArray("qvpvr task 1\nName=News\n[Trigger 2]\nend\n")
-                                             << "line 3: expected the section [Trigger 1]";
-    QTest::newRow("triggers without a gap")
-        << QByteArray("qvpvr task 1\nName=News\n[Trigger 1]\n[Trigger 3]\nend\n")
-        << "line 4: expected the section [Trigger 2]";
-    QTest::newRow("Type neither name nor number") << file("Name=News\n", "Type=Monthly\n")
-                                                  << "line 4: Type must be a number";
+    QTest::newRow("triggers counted from 1")
+        << QByteArray("qvpvr task 1\nName=News\n[Trigger 2]\nend\n") << "line 3: expected the section [Trigger 1]";
+    QTest::newRow("triggers without a gap") << QByteArray("qvpvr task 1\nName=News\n[Trigger 1]\n[Trigger 3]\nend\n")
+                                            << "line 4: expected the section [Trigger 2]";
+    QTest::newRow("Type neither name nor number")
+        << file("Name=News\n", "Type=Monthly\n") << "line 4: Type must be a number";
     QTest::newRow("unknown day") << file("Name=News\n", "Type=Weekly\nDaysOfWeek=Mon Fry\n")
                                  << "line 5: unknown day \"Fry\"";
-    QTest::newRow("days separated by commas") << file("Name=News\n", "Type=Weekly\nDaysOfWeek=Mon,Fri\n")
-                                              << "line 5: unknown day \"Mon,Fri\"";
-    QTest::newRow("DaysOfWeek beyond Saturday") << file("Name=News\n", "Type=Weekly\nDaysOfWeek=128\n")
-                                                << "line 5: DaysOfWeek must be a number from 0 to 127";
-    QTest::newRow("Duration not a number") << file("Name=News\n", "Duration=sixty\n")
-                                           << "line 4: Duration must be a number";
+    QTest::newRow("days separated by commas")
+        << file("Name=News\n", "Type=Weekly\nDaysOfWeek=Mon,Fri\n") << "line 5: unknown day \"Mon,Fri\"";
+    QTest::newRow("DaysOfWeek beyond Saturday")
+        << file("Name=News\n", "Type=Weekly\nDaysOfWeek=128\n") << "line 5: DaysOfWeek must be a number from 0 to 127";
+    QTest::newRow("Duration not a number")
+        << file("Name=News\n", "Duration=sixty\n") << "line 4: Duration must be a number";
     QTest::newRow("Flags not a number") << file("Name=News\nFlags=0xZZ\n") << "line 3: Flags must be a number";
     QTest::newRow("date not yyyy-mm-dd") << file("Name=News\n", "BeginDate=04.12.2026\n")
                                          << "line 4: BeginDate must be a date written yyyy-mm-dd";
