@@ -9,6 +9,7 @@
 #include "registry.h"
 #include "taskschedulerfactory.h"
 #include "timezones.h"
+#include "trash.h"
 
 #include <QDir>
 #include <QString>
@@ -35,6 +36,7 @@ struct Services
     std::shared_ptr<Registry> registry;
     std::shared_ptr<TaskServiceStarter> taskService;
     std::shared_ptr<TimeZoneSource> timeZones; // the system's zones; a test may put its own in
+    std::shared_ptr<Trash> trash;           // the desktop trash; a test may put a failing one in
     TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
 
     QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }
