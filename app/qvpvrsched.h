@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
@@ -34,6 +35,7 @@ class QTreeWidget;
 
 namespace qvpvr {
 class RecordingsModel;
+class Task;
 class TaskScheduler;
 }
 
@@ -110,10 +112,15 @@ private:
     void runEntry(int entry);
     void ListViewSetSpacing(int cx, int cy, QListWidget *list);
 
-    // What later windows complete; until then they do nothing visible.
     void CreateSchedule();
+
+    // editschedule.cpp
     void EditSchedule();
     void DeleteSchedule();
+    // The task of the row selected now, or nothing (a message when the list is empty).
+    std::optional<qvpvr::Task> selectedTask(const QString &emptyListMessage);
+
+    // What later windows complete; until then they do nothing visible.
     void NewDirectory();
     void LibMoveFile();
     void LibDeleteFile();

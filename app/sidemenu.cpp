@@ -272,8 +272,6 @@ void qvpvrsched::CreateSchedule()
 }
 
 // The operations behind the entries that the schedule dialogs, the library and the player bring.
-void qvpvrsched::EditSchedule() {}
-void qvpvrsched::DeleteSchedule() {}
 void qvpvrsched::NewDirectory() {}
 void qvpvrsched::LibMoveFile() {}
 void qvpvrsched::LibDeleteFile() {}

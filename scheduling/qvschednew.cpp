@@ -294,13 +294,7 @@ void qvschednew::InitFields()
     setPicker(DTPicker3, now.addSecs(5 * 60));
     setPicker(DTPicker2, now.addSecs(35 * 60));
     setPicker(DTPicker4, now.addSecs(35 * 60));
-    txtduration->setText(QStringLiteral("30"));
-    {
-        // The duration's scroll bar starts where the box does, so that its first step goes to 60.
-        const QSignalBlocker quiet(VScroll1);
-        VScroll1->setValue(30);
-        VScroll1->setSingleStep(recording::durationStep(30));
-    }
+    showDuration(30);
 
     const double input = leadingNumber(IniRW(QStringLiteral("read"), kOptions, QStringLiteral("pvrinput"), QString()));
     const auto stored = [this](const QString &key) {
@@ -311,16 +305,35 @@ void qvschednew::InitFields()
         VScroll3->setValue(2);
         StationChannel(kInitVal);
     } else if (input == 3 && stored(recording::ExternalTunerStation)) {
-        leaveTuner();
-        station->setText(recording::ExternalTunerStation);
-        {
-            // The selector shows the input; the channel comes from the settings, not an input box.
-            const QSignalBlocker quiet(VScroll3);
-            VScroll3->setValue(3);
-            m_stationValue = 3;
-        }
+        selectExternalTuner();
         StationChannel(kInitVal);
     }
+}
+
+void qvschednew::showDuration(int minutes)
+{
+    txtduration->setText(QString::number(minutes));
+    // The duration's scroll bar starts where the box does, so that its steps go on from there.
+    const QSignalBlocker quiet(VScroll1);
+    VScroll1->setValue(minutes);
+    VScroll1->setSingleStep(recording::durationStep(minutes));
+}
+
+void qvschednew::selectExternalTuner()
+{
+    leaveTuner();
+    station->setText(recording::ExternalTunerStation);
+    // The selector shows the input; the channel comes from the settings or the recording, not an
+    // input box.
+    const QSignalBlocker quiet(VScroll3);
+    VScroll3->setValue(3);
+    m_stationValue = 3;
+}
+
+void qvschednew::showChannel(const QString &text)
+{
+    channel->setText(text);
+    channel_Validate();
 }
 
 void qvschednew::StationChannel(const QString &mode)

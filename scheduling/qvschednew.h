@@ -117,6 +117,13 @@ protected:
     void reportScheduled(std::optional<quint32> status, bool honourUnattend);
     void showRefusal(const qvpvr::recording::Refusal &refusal);
     void writeLog(const QString &line) const;
+    // Sets a picker as the dialog's own computations do: no change event runs.
+    void setPicker(QDateTimeEdit *picker, const QDateTime &value);
+    void showDuration(int minutes);        // the box and its scroll bar
+    void showChannel(const QString &text); // the box and its scroll bar
+    // The external tuner as the station, the selector on its input, no channel asked for.
+    void selectExternalTuner();
+    void setWeekDays(int mask) { m_weekDays = mask; }
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -141,8 +148,6 @@ private:
     void remoteKeys(QWidget *control, RemoteRole role);
     bool remoteKeyPress(RemoteRole role, QWidget *control, const QKeyEvent *event);
     void sendKeys(std::initializer_list<Qt::Key> keys);
-    // Sets a picker as the dialog's own computations do: no change event runs.
-    void setPicker(QDateTimeEdit *picker, const QDateTime &value);
     // Keeps what the card's tuner showed, for when the station selector comes back to it.
     void leaveTuner();
     int durationMinutes() const;

@@ -186,7 +186,34 @@ RecordingView read(const Task &task, const QString &channelSwitch)
     v.endDate = t.endDate;
     v.weekDays = t.type == TriggerType::Weekly ? t.daysOfWeek : 0;
     v.start = task.nextRunTime();
+    v.firstStart = QDateTime(t.beginDate, t.startTime);
     return v;
+}
+
+QDateTime shownStart(const RecordingView &view)
+{
+    return view.start ? view.start->toLocalTime() : view.firstStart;
+}
+
+EditedRecording editedRecording(const RecordingView &view)
+{
+    EditedRecording e;
+    e.period = view.type >= TriggerType::Once && view.type <= TriggerType::Weekly ? view.type : int(TriggerType::Once);
+    e.reminder = view.reminder;
+    // A reminder runs the launcher too; its station is whatever the recording named, not the tuner.
+    e.externalTuner = view.externalTuner && !view.reminder;
+    e.hasEndDate = view.hasEndDate;
+    e.wintvOff = view.wintvOff;
+    const QDateTime shown = shownStart(view);
+    e.start = QDateTime(shown.date(), QTime(shown.time().hour(), shown.time().minute()));
+    e.duration = view.duration;
+    const QDateTime end = e.start.addSecs(qint64(e.duration) * 60);
+    // A task written elsewhere may carry no end date: its recording ends where its length says.
+    e.end = QDateTime(view.endDate.isValid() ? view.endDate : end.date(), end.time());
+    e.weekDays = view.type == TriggerType::Weekly ? view.weekDays : 0;
+    e.title = view.title;
+    e.channel = view.channel.value_or(QString());
+    return e;
 }
 
 } // namespace qvpvr::recording

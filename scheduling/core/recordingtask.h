@@ -125,9 +125,32 @@ struct RecordingView
     std::optional<QString> channel;
     std::optional<int> limit; // seconds
     std::optional<QDateTime> start; // next run time
+    QDateTime firstStart;           // trigger 1's begin date and start time
 };
 
 // Throws PlatformError when the task has no trigger 1.
 RecordingView read(const Task &task, const QString &channelSwitch);
+
+// The start the lists and the editor show: the next run, or trigger 1's own start when no run is
+// left (a one-time recording that runs now or has run).
+QDateTime shownStart(const RecordingView &view);
+
+// What the schedule editor is loaded with for one stored recording. Loading and saving are
+// symmetric: saving these fields unchanged writes the trigger that was read.
+struct EditedRecording
+{
+    int period = TriggerType::Once;
+    bool reminder = false;
+    bool externalTuner = false; // the recording is the launcher's and no reminder
+    bool hasEndDate = false;
+    bool wintvOff = false;
+    QDateTime start;            // hour and minute of the shown start
+    QDateTime end;              // trigger 1's end date, at the time of day the recording ends
+    int duration = 0;           // minutes as entered
+    int weekDays = 0;           // weekly recordings only
+    QString title;
+    QString channel;
+};
+EditedRecording editedRecording(const RecordingView &view);
 
 } // namespace qvpvr::recording

@@ -2,11 +2,7 @@
 // sorting, the detail panel, the side menu and the two modes, dragging, the options entry, a list
 // that follows the task store, and the notification-area icon's menu (through an icon the test
 // stands in, which reports the clicks). With QVPVR_SHOT_DIR set, it also renders the screenshots.
-#include "error.h"
-#include "qvpvrsched.h"
-#include "recordingtask.h"
-#include "taskscheduler.h"
-#include "testservices.h"
+#include "mainwindowfixture.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -21,98 +17,9 @@
 
 using namespace qvpvr;
 
-namespace {
-
-const QDateTime kNow(QDate(2026, 12, 7), QTime(12, 0));
-
-void addRecording(test::TestServices &t, const QString &title, int channel, QTime start, int minutes, int type,
-                  bool endsAtDuration = false)
-{
-    auto s = t.services.makeTaskScheduler();
-    recording::RecordingTask r;
-    r.title = title;
-    r.channel = QString::number(channel);
-    r.startDate = kNow.date();
-    r.startTime = start;
-    r.endDate = kNow.date().addDays(30);
-    r.duration = minutes;
-    r.period = type;
-    r.weekDays = 2;
-    r.wintvOff = endsAtDuration;
-    const recording::ComposedTask c = recording::compose(
-        r, defaultSlots(), recording::ComposeOptions{t.services.programFolder, QStringLiteral("/usr/bin/wintv2k.exe")});
-    Task task = s->create(c.name);
-    recording::writeInto(task, c, QStringLiteral("ann"));
-    task.save();
-}
-
-// An icon in a notification area that is always there; the test reports clicks on it.
-class FakeNotificationIcon : public NotificationIcon
-{
-public:
-    bool failAdd = false;
-    bool added = false;
-    QString tip;
-    bool hasPicture = false;
-    QMenu *menu = nullptr;
-
-    bool isAvailable() const override { return true; }
-    void add(const QIcon &icon, const QString &text) override
-    {
-        if (failAdd)
-            throw PlatformError(QStringLiteral("refused"));
-        added = true;
-        tip = text;
-        hasPicture = !icon.isNull();
-    }
-    void setMenu(QMenu *m) override { menu = m; }
-    void remove() override { added = false; }
-    bool isAdded() const override { return added; }
-    void click(QSystemTrayIcon::ActivationReason reason) { Q_EMIT activated(reason); }
-};
-
-struct Window
-{
-    test::TestServices t;
-    std::unique_ptr<qvpvrsched> w;
-    FakeNotificationIcon *icon = nullptr; // owned by the window
-
-    Window()
-    {
-        t.clock->current = kNow;
-        t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n");
-    }
-    bool open()
-    {
-        auto fake = std::make_unique<FakeNotificationIcon>();
-        icon = fake.get();
-        w = std::make_unique<qvpvrsched>(t.services, std::move(fake));
-        if (!w->load())
-            return false;
-        w->show();
-        w->activateWindow();
-        return QTest::qWaitForWindowExposed(w.get()) && QTest::qWaitForWindowActive(w.get());
-    }
-    template<typename T> T *child(const char *name) const { return w->findChild<T *>(QLatin1String(name)); }
-    QTreeView *list() const { return child<QTreeView>("ListTasks"); }
-    QString cell(int row, int column) const { return list()->model()->index(row, column).data().toString(); }
-    QStringList column(int c) const
-    {
-        QStringList out;
-        for (int r = 0; r < list()->model()->rowCount(); ++r)
-            out << cell(r, c);
-        return out;
-    }
-    QString label(const char *name) const { return child<QLabel>(name)->text(); }
-    void clickEntry(int entry) const
-    {
-        QListWidget *menu = child<QListWidget>("ListView2");
-        const QRect r = menu->visualItemRect(menu->item(entry - 1));
-        QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, r.center());
-    }
-};
-
-} // namespace
+using test::FakeNotificationIcon;
+using test::Window;
+using test::kNow;
 
 class TestMainWindow : public QObject
 {
