@@ -4,6 +4,7 @@
 // outlives its opener still holds live services. makeServices builds it, for the program with the
 // real stand-ins and for a test with doubles, from the same parts.
 #include "clock.h"
+#include "networkpcs.h"
 #include "processstarter.h"
 #include "prompter.h"
 #include "registry.h"
@@ -37,6 +38,7 @@ struct Services
     std::shared_ptr<TaskServiceStarter> taskService;
     std::shared_ptr<TimeZoneSource> timeZones; // the system's zones; a test may put its own in
     std::shared_ptr<Trash> trash;           // the desktop trash; a test may put a failing one in
+    std::shared_ptr<NetworkPcs> networkPcs; // the PCs of the network for remote scheduling
     TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
 
     QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }

@@ -54,6 +54,7 @@ Services makeServices(ServiceParts parts)
                                 : std::make_shared<IniRegistry>(s.dataFile(QStringLiteral("registry.ini")));
     s.timeZones = std::make_shared<SystemTimeZones>();
     s.trash = std::make_shared<DesktopTrash>();
+    s.networkPcs = std::make_shared<NoNetworkPcs>();
     s.taskService = std::make_shared<LocalTaskServiceStarter>(s.programFolder, s.processes);
     s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock] {
         return std::make_unique<TaskScheduler>(store, clock);
