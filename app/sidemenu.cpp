@@ -193,7 +193,7 @@ void qvpvrsched::runEntry(int entry)
 {
     if (isLibraryMode()) {
         switch (entry) {
-        case 1: NewDirectory(); break;
+        case 1: ShowFolderManager(); break;
         case 2: LibMoveFile(); break;
         case 3: LibDeleteFile(); break;
         case 4: LibRenameFile(); break;
@@ -272,5 +272,4 @@ void qvpvrsched::CreateSchedule()
 }
 
 // The operations behind the entries that the schedule dialogs, the library and the player bring.
-void qvpvrsched::NewDirectory() {}
 void qvpvrsched::libstopprev_Click() {}
