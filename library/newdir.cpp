@@ -8,6 +8,7 @@
 #include "fileoperations.h"
 #include "xpbutton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -368,6 +369,12 @@ void NewDir::xpButton3_Click()
 void NewDir::Command1_Click()
 {
     try {
+        // The bus may have to start the file manager first: up to ten seconds.
+        struct BusyCursor
+        {
+            BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+        } busy;
         m_services.properties->showProperties(m_path);
     } catch (const PlatformError &error) {
         writeLog(QStringLiteral("newdir: ") + error.message());

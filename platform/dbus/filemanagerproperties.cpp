@@ -19,7 +19,10 @@ constexpr int ReplyTimeout = 10000; // milliseconds
 
 void FileManagerProperties::showProperties(const QString &path)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus =
+        m_busAddress.isEmpty()
+            ? QDBusConnection::sessionBus()
+            : QDBusConnection::connectToBus(m_busAddress, QStringLiteral("qvpvr-properties ") + m_busAddress);
     if (!bus.isConnected())
         throw PlatformError(QStringLiteral("The Properties of %1 cannot be shown: there is no session bus.").arg(path));
     QDBusMessage call = QDBusMessage::createMethodCall(

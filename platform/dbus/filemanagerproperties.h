@@ -4,12 +4,19 @@
 // it, or without a session bus, makes the request fail.
 #include "propertiessheet.h"
 
+#include <QString>
+
 namespace qvpvr {
 
 class FileManagerProperties : public PropertiesSheet
 {
 public:
+    // busAddress: the bus to ask; empty asks the session bus.
+    explicit FileManagerProperties(QString busAddress = QString()) : m_busAddress(std::move(busAddress)) {}
     void showProperties(const QString &path) override;
+
+private:
+    QString m_busAddress;
 };
 
 } // namespace qvpvr
