@@ -5,6 +5,7 @@
 #include "datafolder.h"
 #include "error.h"
 #include "localtaskstore.h"
+#include "sftpstorefiles.h"
 #include "storelock.h"
 #include "taskscheduler.h"
 
@@ -56,8 +57,12 @@ Services makeServices(ServiceParts parts)
     s.trash = std::make_shared<DesktopTrash>();
     s.networkPcs = std::make_shared<NoNetworkPcs>();
     s.taskService = std::make_shared<LocalTaskServiceStarter>(s.programFolder, s.processes);
+    // Another PC's store is reached over SFTP as the account the remote dialog gives.
     s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock] {
-        return std::make_unique<TaskScheduler>(store, clock);
+        return std::make_unique<TaskScheduler>(store, clock, [](const QString &computer, const QString &user,
+                                                                 const QString &password) {
+            return openSftpTaskStore(computer, user, password);
+        });
     };
     return s;
 }
