@@ -5,7 +5,8 @@
 #include "datafolder.h"
 #include "error.h"
 #include "localtaskstore.h"
-#include "sftpstorefiles.h"
+#include "netapi.h"
+#include "remotetaskstore.h"
 #include "storelock.h"
 #include "taskscheduler.h"
 
@@ -55,15 +56,14 @@ Services makeServices(ServiceParts parts)
                                 : std::make_shared<IniRegistry>(s.dataFile(QStringLiteral("registry.ini")));
     s.timeZones = std::make_shared<SystemTimeZones>();
     s.trash = std::make_shared<DesktopTrash>();
-    s.networkPcs = std::make_shared<NoNetworkPcs>();
+    // The PCs of the network through DNS-SD; the same listing finds the addresses of the PC that
+    // a window's task scheduler selects, whose store is reached over SFTP as the account the
+    // remote dialog gives.
+    auto pcs = std::make_shared<clsNetAPI>();
+    s.networkPcs = pcs;
     s.taskService = std::make_shared<LocalTaskServiceStarter>(s.programFolder, s.processes);
-    // Another PC's store is reached over SFTP as the account the remote dialog gives.
-    s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock] {
-        return std::make_unique<TaskScheduler>(store, clock, [](const QString &computer, const QString &user,
-                                                                 const QString &password) {
-            return openSftpTaskStore(computer, user, password);
-        });
-    };
+    s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock,
+                           open = sftpStoreOpener(pcs)] { return std::make_unique<TaskScheduler>(store, clock, open); };
     return s;
 }
 

@@ -10,12 +10,17 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace qvpvr {
 
@@ -212,7 +217,7 @@ std::pair<QString, quint16> splitComputerName(const QString &computer)
         if (close > 0) {
             bool ok = false;
             const quint16 port = name.mid(close + 2).toUShort(&ok);
-            return {name.mid(1, close - 1), ok && name.mid(close + 1, 1) == u":" && port ? port : quint16(22)};
+            return {name.mid(1, close - 1), ok && name.mid(close + 1, 1) == u":" && port ? port : quint16(0)};
         }
     }
     const qsizetype colon = name.lastIndexOf(u':');
@@ -222,8 +227,61 @@ std::pair<QString, quint16> splitComputerName(const QString &computer)
         if (ok && port)
             return {name.left(colon), port};
     }
-    return {name, quint16(22)};
+    return {name, quint16(0)};
 }
+
+namespace {
+
+// A TCP connection to the first of the addresses that answers before the deadline: the socket,
+// or -1 with the reason.
+int connectToAny(const QStringList &addresses, quint16 port, std::chrono::seconds limit, QString *why)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    *why = QStringLiteral("it has no address");
+    for (const QString &address : addresses) {
+        addrinfo hints{};
+        hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        if (::getaddrinfo(address.toLatin1().constData(), QByteArray::number(port).constData(), &hints, &found) != 0
+            || !found) {
+            *why = QStringLiteral("%1 is not an address").arg(address);
+            continue;
+        }
+        const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol);
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
+            error = errno;
+            if (error == EINPROGRESS) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd p{fd, POLLOUT, 0};
+                int ready;
+                do
+                    ready = ::poll(&p, 1, int(qMax<qint64>(0, left.count())));
+                while (ready < 0 && errno == EINTR);
+                socklen_t size = sizeof error;
+                if (ready == 0)
+                    error = ETIMEDOUT;
+                else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                    error = errno;
+            }
+        }
+        ::freeaddrinfo(found);
+        if (fd >= 0 && error == 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        *why = QStringLiteral("%1: %2").arg(address, QString::fromLocal8Bit(strerror(error)));
+        if (fd >= 0)
+            ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    return -1;
+}
+
+} // namespace
 
 struct SftpStoreFiles::Connection
 {
@@ -239,9 +297,13 @@ struct SftpStoreFiles::Connection
             ssh_disconnect(session);
             ssh_free(session);
         }
+        // libssh leaves a socket it was given open.
+        if (socket >= 0)
+            ::close(socket);
     }
 
     ssh_session session = nullptr;
+    int socket = -1; // the connection's socket when this side made it
     sftp_session sftp = nullptr;
     // A second SFTP channel for posix-rename, which libssh's SFTP cannot ask for.
     ssh_channel raw = nullptr;
@@ -269,8 +331,9 @@ SftpStoreFiles::~SftpStoreFiles()
 QString SftpStoreFiles::location() const
 {
     const QString folder = QDir::isAbsolutePath(m_options.folder) ? m_options.folder : QStringLiteral("~/") + m_options.folder;
-    const QString host = m_account.port == 22 ? m_account.computer
-                                              : QStringLiteral("[%1]:%2").arg(m_account.computer).arg(m_account.port);
+    const QString host = m_account.port == 0 || m_account.port == 22
+                             ? m_account.computer
+                             : QStringLiteral("[%1]:%2").arg(m_account.computer).arg(m_account.port);
     return QStringLiteral("%1@%2:%3").arg(m_account.user, host, folder);
 }
 
@@ -299,15 +362,28 @@ SftpStoreFiles::Connection &SftpStoreFiles::connection() const
     if (pc.isEmpty() || m_account.user.isEmpty())
         refuse(QStringLiteral("no computer or no user name was given"));
 
+    // A PC the network listing knows is reached at the addresses it published, and its host key is
+    // checked under the host name it published; any other under the name given.
+    QString keyName = pc;
+    unsigned int port = m_account.port;
+    std::optional<SftpHost> listed;
+    if (m_options.lookUp)
+        listed = m_options.lookUp(pc);
+    if (listed && !listed->hostKeyName.isEmpty())
+        keyName = listed->hostKeyName;
+    if (port == 0)
+        port = listed && listed->port ? listed->port : 22;
+    // The name and port as known_hosts holds them.
+    const QString knownAs = port == 22 ? keyName : QStringLiteral("[%1]:%2").arg(keyName).arg(port);
+
     c->session = ssh_new();
     if (!c->session)
         refuse(QStringLiteral("the connection to %1 cannot be set up").arg(pc));
-    const QByteArray host = pc.toUtf8();
+    const QByteArray host = keyName.toUtf8();
     const QByteArray user = m_account.user.toUtf8();
     const QString sshFolder = m_options.sshFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh"))
                                                             : m_options.sshFolder;
     const QString knownHosts = QDir(sshFolder).filePath(QStringLiteral("known_hosts"));
-    unsigned int port = m_account.port;
     long timeout = long(m_options.timeout.count());
     bool no = false;
     ssh_options_set(c->session, SSH_OPTIONS_HOST, host.constData());
@@ -320,6 +396,16 @@ SftpStoreFiles::Connection &SftpStoreFiles::connection() const
     ssh_options_set(c->session, SSH_OPTIONS_KNOWNHOSTS, QFile::encodeName(knownHosts).constData());
     if (!m_options.systemKnownHosts.isEmpty())
         ssh_options_set(c->session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, QFile::encodeName(m_options.systemKnownHosts).constData());
+
+    if (listed && !listed->addresses.isEmpty()) {
+        QString why;
+        const int fd = connectToAny(listed->addresses, quint16(port), m_options.timeout, &why);
+        if (fd < 0)
+            refuse(QStringLiteral("the computer %1 cannot be reached: %2").arg(pc, why));
+        c->socket = fd;
+        socket_t socket = fd;
+        ssh_options_set(c->session, SSH_OPTIONS_FD, &socket);
+    }
 
     if (!m_watchdog)
         m_watchdog = std::make_unique<Watchdog>();
@@ -361,16 +447,16 @@ SftpStoreFiles::Connection &SftpStoreFiles::connection() const
         }
         watchdog.disarm();
         if (known == SSH_KNOWN_HOSTS_CHANGED || known == SSH_KNOWN_HOSTS_OTHER)
-            refuse(QStringLiteral("the computer %1 is refused: its host key (%2) is not the one recorded for it in %3. "
+            refuse(QStringLiteral("the computer %1 is refused: its host key (%2) is not the one recorded for %3 in %4. "
                                   "Its key was changed, or another computer answers in its place; check with the "
                                   "owner of %1 before replacing the recorded key")
-                       .arg(pc, fingerprint, knownHosts));
+                       .arg(pc, fingerprint, knownAs, knownHosts));
         if (known == SSH_KNOWN_HOSTS_ERROR)
             refuse(QStringLiteral("the computer %1 is refused: its host key (%2) cannot be checked: %3")
                        .arg(pc, fingerprint, fromC(ssh_get_error(c->session))));
-        refuse(QStringLiteral("the computer %1 is refused: its host key is not known (%2). If that is the key of "
-                              "%1, add it to %3 (for example by logging in once with ssh) and try again")
-                   .arg(pc, fingerprint, knownHosts));
+        refuse(QStringLiteral("the computer %1 is refused: its host key (%2) is not recorded for %3. If that is the "
+                              "key of %1, add it to %4 under that name (for example by logging in once with ssh) and try again")
+                   .arg(pc, fingerprint, knownAs, knownHosts));
     }
 
     // Keys of this user and the agent first, then the password typed.

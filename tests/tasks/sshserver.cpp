@@ -238,16 +238,16 @@ void SshServer::setKnownHosts(const QByteArray &lines) const
     writeFile(QDir(keylessSshFolder()).filePath(QStringLiteral("known_hosts")), lines);
 }
 
-QByteArray SshServer::knownHostsLine() const
+QByteArray SshServer::knownHostsLine(const QString &name) const
 {
     const QByteArray key = readFile(m_dir.filePath(QStringLiteral("host_ed25519.pub"))).split(' ').mid(0, 2).join(' ');
-    return QStringLiteral("[%1]:%2 ").arg(computer()).arg(m_port).toUtf8() + key + '\n';
+    return QStringLiteral("[%1]:%2 ").arg(name.isEmpty() ? computer() : name).arg(m_port).toUtf8() + key + '\n';
 }
 
-QByteArray SshServer::otherKeyLine() const
+QByteArray SshServer::otherKeyLine(const QString &name) const
 {
     const QByteArray key = readFile(m_dir.filePath(QStringLiteral("other_ed25519.pub"))).split(' ').mid(0, 2).join(' ');
-    return QStringLiteral("[%1]:%2 ").arg(computer()).arg(m_port).toUtf8() + key + '\n';
+    return QStringLiteral("[%1]:%2 ").arg(name.isEmpty() ? computer() : name).arg(m_port).toUtf8() + key + '\n';
 }
 
 SftpOptions SshServer::options(const QString &storeFolder, const QString &sshFolder) const

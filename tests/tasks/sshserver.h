@@ -33,9 +33,10 @@ public:
     QString hostFingerprint() const { return m_fingerprint; }
     // Replaces known_hosts in both client folders with these lines.
     void setKnownHosts(const QByteArray &lines) const;
-    QByteArray knownHostsLine() const; // the server's key under the name and port used
+    // The server's key under the name (the address by default) and port used.
+    QByteArray knownHostsLine(const QString &name = {}) const;
     // A known_hosts line for another key under the same name: as if the key had changed.
-    QByteArray otherKeyLine() const;
+    QByteArray otherKeyLine(const QString &name = {}) const;
 
     // Options for a store in folder (absolute) reached as the current user with the test's key.
     SftpOptions options(const QString &storeFolder, const QString &sshFolder = {}) const;

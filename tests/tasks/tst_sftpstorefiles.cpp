@@ -21,6 +21,23 @@
 using namespace qvpvr;
 using test::SshServer;
 
+namespace {
+
+// The files below folder that hold text: none may hold a password.
+QStringList filesHolding(const QString &folder, const QString &text)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().contains(text.toUtf8()))
+            found << file.fileName();
+    }
+    return found;
+}
+
+} // namespace
+
 class TestSftpStoreFiles : public QObject
 {
     Q_OBJECT
@@ -147,8 +164,8 @@ void TestSftpStoreFiles::hostKeysNotRecordedAreRefused_data()
 {
     QTest::addColumn<bool>("changed");
     QTest::addColumn<QString>("words");
-    QTest::newRow("unknown") << false << QStringLiteral("its host key is not known");
-    QTest::newRow("changed") << true << QStringLiteral("is not the one recorded for it");
+    QTest::newRow("unknown") << false << QStringLiteral("is not recorded for [127.0.0.1]:");
+    QTest::newRow("changed") << true << QStringLiteral("is not the one recorded for [127.0.0.1]:");
 }
 
 void TestSftpStoreFiles::hostKeysNotRecordedAreRefused()
@@ -193,6 +210,8 @@ void TestSftpStoreFiles::wrongLoginFailsAndCreatesNothing()
     }
     QVERIFY_THROWS_EXCEPTION(PlatformError, s.refresh());
     QVERIFY(onDisk().isEmpty());
+    // Nowhere on either side: the store, the keys, known_hosts, sshd's log.
+    QCOMPARE(filesHolding(m_server.folder(), password), QStringList());
 }
 
 void TestSftpStoreFiles::missingFolderIsAClearError()
@@ -304,12 +323,8 @@ void TestSftpStoreFiles::passwordLoginOfAThrowawayUser()
     const QFileInfo saved(QDir(folder).filePath(QStringLiteral("news_1204_2026_1830_0060qv.task")));
     QVERIFY(saved.exists());
     QCOMPARE(saved.owner(), user.name());
-    QDirIterator it(user.home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(!file.readAll().contains(user.password().toUtf8()), qPrintable(file.fileName()));
-    }
+    QCOMPARE(filesHolding(user.home(), user.password()), QStringList());
+    QCOMPARE(filesHolding(m_server.folder(), user.password()), QStringList());
 
     // A store folder the user cannot write: a clear error, nothing half-written.
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
@@ -395,11 +410,11 @@ void TestSftpStoreFiles::openerSplitsThePort_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
-    QTest::newRow("name") << QStringLiteral("pc1") << QStringLiteral("pc1") << 22;
+    QTest::newRow("name") << QStringLiteral("pc1") << QStringLiteral("pc1") << 0;
     QTest::newRow("name and port") << QStringLiteral("pc1.local:2222") << QStringLiteral("pc1.local") << 2222;
     QTest::newRow("IPv6 and port") << QStringLiteral("[fe80::1]:2200") << QStringLiteral("fe80::1") << 2200;
-    QTest::newRow("IPv6") << QStringLiteral("fe80::1") << QStringLiteral("fe80::1") << 22;
-    QTest::newRow("no port after colon") << QStringLiteral("pc1:x") << QStringLiteral("pc1:x") << 22;
+    QTest::newRow("IPv6") << QStringLiteral("fe80::1") << QStringLiteral("fe80::1") << 0;
+    QTest::newRow("no port after colon") << QStringLiteral("pc1:x") << QStringLiteral("pc1:x") << 0;
 }
 
 void TestSftpStoreFiles::openerSplitsThePort()
