@@ -61,18 +61,12 @@ struct SecretBytes
 QString sftpReason(int code)
 {
     switch (code) {
-    case SSH_FX_NO_SUCH_FILE:
-        return QStringLiteral("no such file or folder");
-    case SSH_FX_PERMISSION_DENIED:
-        return QStringLiteral("permission denied");
-    case SSH_FX_OP_UNSUPPORTED:
-        return QStringLiteral("the other PC does not support this");
-    case SSH_FX_FILE_ALREADY_EXISTS:
-        return QStringLiteral("the file exists");
-    case SSH_FX_WRITE_PROTECT:
-        return QStringLiteral("the disk is read-only");
-    default:
-        return QStringLiteral("the other PC reports a failure (SFTP code %1)").arg(code);
+    case SSH_FX_NO_SUCH_FILE: return QStringLiteral("no such file or folder");
+    case SSH_FX_PERMISSION_DENIED: return QStringLiteral("permission denied");
+    case SSH_FX_OP_UNSUPPORTED: return QStringLiteral("the other PC does not support this");
+    case SSH_FX_FILE_ALREADY_EXISTS: return QStringLiteral("the file exists");
+    case SSH_FX_WRITE_PROTECT: return QStringLiteral("the disk is read-only");
+    default: return QStringLiteral("the other PC reports a failure (SFTP code %1)").arg(code);
     }
 }
 
@@ -253,8 +247,8 @@ int connectToAny(const QStringList &addresses, quint16 port, std::chrono::second
         if (fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
             error = errno;
             if (error == EINPROGRESS) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 pollfd p{fd, POLLOUT, 0};
                 int ready;
                 do
@@ -311,16 +305,16 @@ struct SftpStoreFiles::Connection
     bool posixRename = false;
     quint32 rawId = 0;
     bool canFsync = false;
-    QByteArray folder;              // absolute, as the other PC names it
-    uint32_t ownerUid = 0;          // the user logged in as: owner of the store folder
-    QString ownerRefusal;           // why the folder is not trusted, found when connecting
-    QHash<QString, int> links;      // link counts of the last listing
+    QByteArray folder;         // absolute, as the other PC names it
+    uint32_t ownerUid = 0;     // the user logged in as: owner of the store folder
+    QString ownerRefusal;      // why the folder is not trusted, found when connecting
+    QHash<QString, int> links; // link counts of the last listing
 };
 
 SftpStoreFiles::SftpStoreFiles(SftpAccount account, SftpOptions options)
-    : m_account(std::move(account)), m_options(std::move(options))
-{
-}
+    : m_account(std::move(account)),
+      m_options(std::move(options))
+{}
 
 SftpStoreFiles::~SftpStoreFiles()
 {
@@ -330,7 +324,8 @@ SftpStoreFiles::~SftpStoreFiles()
 
 QString SftpStoreFiles::location() const
 {
-    const QString folder = QDir::isAbsolutePath(m_options.folder) ? m_options.folder : QStringLiteral("~/") + m_options.folder;
+    const QString folder =
+        QDir::isAbsolutePath(m_options.folder) ? m_options.folder : QStringLiteral("~/") + m_options.folder;
     const QString host = m_account.port == 0 || m_account.port == 22
                              ? m_account.computer
                              : QStringLiteral("[%1]:%2").arg(m_account.computer).arg(m_account.port);
@@ -344,7 +339,8 @@ bool SftpStoreFiles::isConnected() const
 
 void SftpStoreFiles::fail(StoreFileError::Kind kind, const QString &what, const QString &reason) const
 {
-    throw StoreFileError(kind, what.isEmpty() ? capitalised(reason) : QStringLiteral("%1: %2").arg(what, reason), reason);
+    throw StoreFileError(kind, what.isEmpty() ? capitalised(reason) : QStringLiteral("%1: %2").arg(what, reason),
+                         reason);
 }
 
 void SftpStoreFiles::connect() const
@@ -381,8 +377,8 @@ SftpStoreFiles::Connection &SftpStoreFiles::connection() const
         refuse(QStringLiteral("the connection to %1 cannot be set up").arg(pc));
     const QByteArray host = keyName.toUtf8();
     const QByteArray user = m_account.user.toUtf8();
-    const QString sshFolder = m_options.sshFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh"))
-                                                            : m_options.sshFolder;
+    const QString sshFolder =
+        m_options.sshFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh")) : m_options.sshFolder;
     const QString knownHosts = QDir(sshFolder).filePath(QStringLiteral("known_hosts"));
     long timeout = long(m_options.timeout.count());
     bool no = false;
@@ -395,7 +391,8 @@ SftpStoreFiles::Connection &SftpStoreFiles::connection() const
     ssh_options_set(c->session, SSH_OPTIONS_SSH_DIR, QFile::encodeName(sshFolder).constData());
     ssh_options_set(c->session, SSH_OPTIONS_KNOWNHOSTS, QFile::encodeName(knownHosts).constData());
     if (!m_options.systemKnownHosts.isEmpty())
-        ssh_options_set(c->session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, QFile::encodeName(m_options.systemKnownHosts).constData());
+        ssh_options_set(c->session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS,
+                        QFile::encodeName(m_options.systemKnownHosts).constData());
 
     if (listed && !listed->addresses.isEmpty()) {
         QString why;
@@ -423,7 +420,9 @@ SftpStoreFiles::Connection &SftpStoreFiles::connection() const
     } disarmed{watchdog};
     const auto lost = [&](const QString &doing) {
         if (watchdog.disarm())
-            refuse(QStringLiteral("the computer %1 did not answer within %2 seconds").arg(pc).arg(m_options.timeout.count()));
+            refuse(QStringLiteral("the computer %1 did not answer within %2 seconds")
+                       .arg(pc)
+                       .arg(m_options.timeout.count()));
         if (doing.isEmpty())
             refuse(QStringLiteral("the connection to %1 was lost: %2").arg(pc, fromC(ssh_get_error(c->session))));
         refuse(QStringLiteral("%1 failed: %2").arg(doing, fromC(ssh_get_error(c->session))));
@@ -454,8 +453,9 @@ SftpStoreFiles::Connection &SftpStoreFiles::connection() const
         if (known == SSH_KNOWN_HOSTS_ERROR)
             refuse(QStringLiteral("the computer %1 is refused: its host key (%2) cannot be checked: %3")
                        .arg(pc, fingerprint, fromC(ssh_get_error(c->session))));
-        refuse(QStringLiteral("the computer %1 is refused: its host key (%2) is not recorded for %3. If that is the "
-                              "key of %1, add it to %4 under that name (for example by logging in once with ssh) and try again")
+        refuse(QStringLiteral(
+                   "the computer %1 is refused: its host key (%2) is not recorded for %3. If that is the "
+                   "key of %1, add it to %4 under that name (for example by logging in once with ssh) and try again")
                    .arg(pc, fingerprint, knownAs, knownHosts));
     }
 
@@ -525,7 +525,8 @@ SftpStoreFiles::Connection &SftpStoreFiles::connection() const
         if (code == SSH_FX_NO_SUCH_FILE)
             refuse(QStringLiteral("the task folder %1 does not exist on %2: the task service has not run there for %3")
                        .arg(QString::fromUtf8(folder), pc, m_account.user));
-        refuse(QStringLiteral("the task folder %1 on %2 cannot be read: %3").arg(QString::fromUtf8(folder), pc, sftpReason(code)));
+        refuse(QStringLiteral("the task folder %1 on %2 cannot be read: %3")
+                   .arg(QString::fromUtf8(folder), pc, sftpReason(code)));
     }
     const bool isFolder = st->type == SSH_FILEXFER_TYPE_DIRECTORY;
     c->ownerUid = st->uid;
@@ -563,21 +564,24 @@ class Operation
 public:
     Operation(ssh_session session, sftp_session sftp, Watchdog &watchdog, std::chrono::seconds limit,
               const QString &computer)
-        : m_session(session), m_sftp(sftp), m_watchdog(watchdog), m_limit(limit), m_computer(computer)
+        : m_session(session),
+          m_sftp(sftp),
+          m_watchdog(watchdog),
+          m_limit(limit),
+          m_computer(computer)
     {
         m_watchdog.arm(ssh_get_fd(session), limit);
     }
     ~Operation() { m_watchdog.disarm(); }
 
     // Whether the connection is of no more use: the next operation connects again.
-    bool broken()
-    {
-        return m_watchdog.fired() || !ssh_is_connected(m_session);
-    }
+    bool broken() { return m_watchdog.fired() || !ssh_is_connected(m_session); }
     QString reason()
     {
         if (m_watchdog.fired())
-            return QStringLiteral("the computer %1 did not answer within %2 seconds").arg(m_computer).arg(m_limit.count());
+            return QStringLiteral("the computer %1 did not answer within %2 seconds")
+                .arg(m_computer)
+                .arg(m_limit.count());
         if (!ssh_is_connected(m_session))
             return QStringLiteral("the connection to %1 was lost: %2").arg(m_computer, fromC(ssh_get_error(m_session)));
         return sftpReason(sftp_get_error(m_sftp));
@@ -611,8 +615,9 @@ StoreListing SftpStoreFiles::list() const
             if (st->type != SSH_FILEXFER_TYPE_DIRECTORY)
                 listing.refusal = QStringLiteral("it is not a folder");
             else if (st->uid != c.ownerUid || !c.ownerRefusal.isEmpty())
-                listing.refusal = c.ownerRefusal.isEmpty() ? QStringLiteral("it is owned by another user (uid %1)").arg(st->uid)
-                                                           : c.ownerRefusal;
+                listing.refusal = c.ownerRefusal.isEmpty()
+                                      ? QStringLiteral("it is owned by another user (uid %1)").arg(st->uid)
+                                      : c.ownerRefusal;
             else if (st->permissions & (S_IWGRP | S_IWOTH))
                 listing.refusal = QStringLiteral("it is writable by its group or others");
             sftp_attributes_free(st);
@@ -726,7 +731,8 @@ std::optional<QByteArray> SftpStoreFiles::read(const QString &name, qsizetype ma
         }
     }
     if (!refusal.isEmpty())
-        throw StoreFileError(StoreFileError::Refused, QStringLiteral("The file %1 is refused: %2").arg(shown, refusal), refusal);
+        throw StoreFileError(StoreFileError::Refused, QStringLiteral("The file %1 is refused: %2").arg(shown, refusal),
+                             refusal);
     if (!reason.isEmpty())
         fail(lost ? StoreFileError::Unreachable : StoreFileError::Failed,
              QStringLiteral("The file %1 cannot be read").arg(shown), reason);
@@ -778,7 +784,8 @@ void SftpStoreFiles::save(const QString &name, const QByteArray &bytes, bool mus
         } else {
             // The mode the server gave is the one asked for less its umask; make it exact.
             sftp_attributes fst = sftp_fstat(file);
-            if (fst && (fst->permissions & 07777) != kFileMode && sftp_chmod(c.sftp, temporary.constData(), kFileMode) < 0)
+            if (fst && (fst->permissions & 07777) != kFileMode
+                && sftp_chmod(c.sftp, temporary.constData(), kFileMode) < 0)
                 reason = op.reason();
             if (fst)
                 sftp_attributes_free(fst);
@@ -819,7 +826,8 @@ void SftpStoreFiles::save(const QString &name, const QByteArray &bytes, bool mus
         }
     }
     if (taken)
-        throw StoreFileError(StoreFileError::NameTaken, QStringLiteral("The file %1 exists").arg(shown), QStringLiteral("it exists"));
+        throw StoreFileError(StoreFileError::NameTaken, QStringLiteral("The file %1 exists").arg(shown),
+                             QStringLiteral("it exists"));
     if (!reason.isEmpty())
         fail(lost ? StoreFileError::Unreachable : StoreFileError::Failed,
              QStringLiteral("The file %1 cannot be written").arg(shown), reason);
@@ -869,8 +877,8 @@ QString SftpStoreFiles::posixRename(Connection &c, const QByteArray &from, const
         QByteArray init(1, char(kFxpInit));
         putU32(init, 3);
         QByteArray version;
-        if (!c.raw || ssh_channel_open_session(c.raw) != SSH_OK || ssh_channel_request_subsystem(c.raw, "sftp") != SSH_OK
-            || !exchange(init, kFxpVersion, version))
+        if (!c.raw || ssh_channel_open_session(c.raw) != SSH_OK
+            || ssh_channel_request_subsystem(c.raw, "sftp") != SSH_OK || !exchange(init, kFxpVersion, version))
             return lost(fromC(ssh_get_error(c.session)));
         Reader r{version};
         r.u32();

@@ -16,10 +16,10 @@ class Watchdog;
 
 struct SftpAccount
 {
-    QString computer;  // host name or address as typed: host keys are looked up under it
-    quint16 port = 0;  // 0: the port the PC published (SftpHost), else 22
+    QString computer; // host name or address as typed: host keys are looked up under it
+    quint16 port = 0; // 0: the port the PC published (SftpHost), else 22
     QString user;
-    QString password;  // to log in when no key is accepted; kept in memory only, never shown
+    QString password; // to log in when no key is accepted; kept in memory only, never shown
 };
 
 // Where a PC is reached, when something other than the system's resolver knows it (the network

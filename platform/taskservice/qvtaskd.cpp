@@ -17,8 +17,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {

@@ -20,8 +20,8 @@ constexpr int IfUnspec = -1;
 constexpr int ProtoUnspec = -1;
 constexpr int ProtoInet = 0;
 constexpr int ProtoInet6 = 1;
-constexpr int ServerRunning = 2;       // AVAHI_SERVER_RUNNING
-constexpr int GroupEstablished = 2;    // AVAHI_ENTRY_GROUP_ESTABLISHED
+constexpr int ServerRunning = 2;    // AVAHI_SERVER_RUNNING
+constexpr int GroupEstablished = 2; // AVAHI_ENTRY_GROUP_ESTABLISHED
 constexpr int GroupCollision = 3;
 constexpr int GroupFailure = 4;
 

@@ -18,13 +18,16 @@ bool avahiAbsent(const QDBusMessage &reply)
 {
     const QString name = reply.errorName();
     return name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+           || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 } // namespace
 
 DnsSdPublisher::DnsSdPublisher(quint16 sshPort, const QString &version, const QDBusConnection &bus, QObject *parent)
-    : QObject(parent), m_bus(bus), m_sshPort(sshPort), m_version(version)
+    : QObject(parent),
+      m_bus(bus),
+      m_sshPort(sshPort),
+      m_version(version)
 {
     qDBusRegisterMetaType<QByteArrayList>();
 }
@@ -36,7 +39,7 @@ DnsSdPublisher::~DnsSdPublisher()
 
 QString DnsSdPublisher::kernelVersion()
 {
-    struct utsname names{};
+    utsname names{};
     if (::uname(&names) != 0)
         return QString();
     const QRegularExpressionMatch match =
@@ -50,10 +53,9 @@ void DnsSdPublisher::start()
         unavailable(QStringLiteral("no system bus"));
         return;
     }
-    m_watcher = new QDBusServiceWatcher(avahi::Service, m_bus,
-                                        QDBusServiceWatcher::WatchForRegistration
-                                            | QDBusServiceWatcher::WatchForUnregistration,
-                                        this);
+    m_watcher = new QDBusServiceWatcher(
+        avahi::Service, m_bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+        this);
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &DnsSdPublisher::publish);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         // Avahi took its entry groups with it.
@@ -63,9 +65,9 @@ void DnsSdPublisher::start()
         unavailable(QStringLiteral("Avahi is not running"));
     });
     m_bus.connect(avahi::Service, QString(), avahi::EntryGroupInterface, QStringLiteral("StateChanged"), this,
-                  SLOT(onGroupState(int,QString,QDBusMessage)));
+                  SLOT(onGroupState(int, QString, QDBusMessage)));
     m_bus.connect(avahi::Service, QStringLiteral("/"), avahi::ServerInterface, QStringLiteral("StateChanged"), this,
-                  SLOT(onServerState(int,QString)));
+                  SLOT(onServerState(int, QString)));
     publish();
 }
 
@@ -86,23 +88,24 @@ void DnsSdPublisher::ask(const QString &path, const QString &interface, const QS
 void DnsSdPublisher::publish()
 {
     withdraw();
-    ask(QStringLiteral("/"), avahi::ServerInterface, QStringLiteral("GetHostName"), {}, [this](const QDBusMessage &reply) {
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            unavailable(avahiAbsent(reply) ? QStringLiteral("Avahi is not running") : reply.errorMessage());
-            return;
-        }
-        if (m_name.isEmpty())
-            m_name = reply.arguments().value(0).toString();
-        ask(QStringLiteral("/"), avahi::ServerInterface, QStringLiteral("EntryGroupNew"), {},
-            [this](const QDBusMessage &reply) {
-                if (reply.type() != QDBusMessage::ReplyMessage) {
-                    unavailable(reply.errorMessage());
-                    return;
-                }
-                m_groupPath = reply.arguments().value(0).value<QDBusObjectPath>().path();
-                addService();
-            });
-    });
+    ask(QStringLiteral("/"), avahi::ServerInterface, QStringLiteral("GetHostName"), {},
+        [this](const QDBusMessage &reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                unavailable(avahiAbsent(reply) ? QStringLiteral("Avahi is not running") : reply.errorMessage());
+                return;
+            }
+            if (m_name.isEmpty())
+                m_name = reply.arguments().value(0).toString();
+            ask(QStringLiteral("/"), avahi::ServerInterface, QStringLiteral("EntryGroupNew"), {},
+                [this](const QDBusMessage &reply) {
+                    if (reply.type() != QDBusMessage::ReplyMessage) {
+                        unavailable(reply.errorMessage());
+                        return;
+                    }
+                    m_groupPath = reply.arguments().value(0).value<QDBusObjectPath>().path();
+                    addService();
+                });
+        });
 }
 
 void DnsSdPublisher::addService()
@@ -116,10 +119,11 @@ void DnsSdPublisher::addService()
                 unavailable(reply.errorMessage());
                 return;
             }
-            ask(m_groupPath, avahi::EntryGroupInterface, QStringLiteral("Commit"), {}, [this](const QDBusMessage &reply) {
-                if (reply.type() != QDBusMessage::ReplyMessage)
-                    unavailable(reply.errorMessage());
-            });
+            ask(m_groupPath, avahi::EntryGroupInterface, QStringLiteral("Commit"), {},
+                [this](const QDBusMessage &reply) {
+                    if (reply.type() != QDBusMessage::ReplyMessage)
+                        unavailable(reply.errorMessage());
+                });
         });
 }
 
@@ -161,11 +165,8 @@ void DnsSdPublisher::onGroupState(int state, const QString &error, const QDBusMe
                 publish();
             });
         break;
-    case avahi::GroupFailure:
-        unavailable(error);
-        break;
-    default:
-        break;
+    case avahi::GroupFailure: unavailable(error); break;
+    default: break;
     }
 }
 

@@ -18,8 +18,8 @@ class DnsSdPublisher : public QObject
     Q_OBJECT
 public:
     // version: "major.minor", kernelVersion() unless a test sets another.
-    DnsSdPublisher(quint16 sshPort, const QString &version,
-                   const QDBusConnection &bus = QDBusConnection::systemBus(), QObject *parent = nullptr);
+    DnsSdPublisher(quint16 sshPort, const QString &version, const QDBusConnection &bus = QDBusConnection::systemBus(),
+                   QObject *parent = nullptr);
     ~DnsSdPublisher() override;
 
     void start();

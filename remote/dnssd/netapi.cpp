@@ -40,7 +40,7 @@ QHostAddress addressOn(const QString &text, int interface)
     if (address.protocol() == QAbstractSocket::IPv6Protocol && address.isLinkLocal() && interface >= 0) {
         char name[IF_NAMESIZE] = {};
         address.setScopeId(::if_indextoname(uint(interface), name) ? QString::fromLocal8Bit(name)
-                                                                    : QString::number(interface));
+                                                                   : QString::number(interface));
     }
     return address;
 }
@@ -79,11 +79,11 @@ public:
     {
         for (const char *signal : {"ItemNew", "ItemRemove"})
             m_bus.disconnect(avahi::Service, QString(), avahi::BrowserInterface, QLatin1String(signal), this,
-                             SLOT(onItem(int,int,QString,QString,QString,uint,QDBusMessage)));
+                             SLOT(onItem(int, int, QString, QString, QString, uint, QDBusMessage)));
         m_bus.disconnect(avahi::Service, QString(), avahi::BrowserInterface, QStringLiteral("AllForNow"), this,
                          SLOT(onAllForNow(QDBusMessage)));
         m_bus.disconnect(avahi::Service, QString(), avahi::BrowserInterface, QStringLiteral("Failure"), this,
-                         SLOT(onFailure(QString,QDBusMessage)));
+                         SLOT(onFailure(QString, QDBusMessage)));
         if (!m_path.isEmpty())
             m_bus.send(QDBusMessage::createMethodCall(avahi::Service, m_path, avahi::BrowserInterface,
                                                       QStringLiteral("Free")));
@@ -95,12 +95,12 @@ public:
         // Subscribed before the browser exists: Avahi may report cached items at once.
         bool subscribed = true;
         for (const char *signal : {"ItemNew", "ItemRemove"})
-            subscribed &= m_bus.connect(avahi::Service, QString(), avahi::BrowserInterface, QLatin1String(signal),
-                                        this, SLOT(onItem(int,int,QString,QString,QString,uint,QDBusMessage)));
+            subscribed &= m_bus.connect(avahi::Service, QString(), avahi::BrowserInterface, QLatin1String(signal), this,
+                                        SLOT(onItem(int, int, QString, QString, QString, uint, QDBusMessage)));
         subscribed &= m_bus.connect(avahi::Service, QString(), avahi::BrowserInterface, QStringLiteral("AllForNow"),
                                     this, SLOT(onAllForNow(QDBusMessage)));
-        subscribed &= m_bus.connect(avahi::Service, QString(), avahi::BrowserInterface, QStringLiteral("Failure"),
-                                    this, SLOT(onFailure(QString,QDBusMessage)));
+        subscribed &= m_bus.connect(avahi::Service, QString(), avahi::BrowserInterface, QStringLiteral("Failure"), this,
+                                    SLOT(onFailure(QString, QDBusMessage)));
         if (!subscribed)
             return false;
         QDBusMessage call = QDBusMessage::createMethodCall(avahi::Service, QStringLiteral("/"), avahi::ServerInterface,
@@ -120,8 +120,8 @@ public:
     QList<Item> items() const { return m_items; }
 
 private Q_SLOTS:
-    void onItem(int interface, int protocol, const QString &name, const QString &type, const QString &domain,
-                uint, const QDBusMessage &message)
+    void onItem(int interface, int protocol, const QString &name, const QString &type, const QString &domain, uint,
+                const QDBusMessage &message)
     {
         if (message.path() != m_path)
             return;

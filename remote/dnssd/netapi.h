@@ -20,9 +20,9 @@ struct ServerRecord
     QString hostName;              // as published, "pc1.local": the name its SSH host key is kept under
     QList<QHostAddress> addresses; // IPv4 first; IPv6 link-local ones carry their interface as scope
     quint16 sshPort = 0;
-    int versionMajor = -1;         // the PC's kernel version; -1 = it published none
+    int versionMajor = -1; // the PC's kernel version; -1 = it published none
     int versionMinor = -1;
-    QString domain;                // the DNS-SD domain it was found in, "local"
+    QString domain; // the DNS-SD domain it was found in, "local"
 };
 
 class clsNetAPI : public NetworkPcs

@@ -33,22 +33,24 @@ AvahiFixture::AvahiFixture()
           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
           "<busconfig>\n"
           "  <type>system</type>\n"
-          "  <listen>unix:path=" + m_dir.filePath(QStringLiteral("bus")).toLocal8Bit() + "</listen>\n"
-          "  <auth>EXTERNAL</auth>\n"
-          "  <auth>ANONYMOUS</auth>\n"
-          "  <allow_anonymous/>\n"
-          "  <policy context=\"default\">\n"
-          "    <allow user=\"*\"/>\n"
-          "    <allow own=\"*\"/>\n"
-          "    <allow send_destination=\"*\"/>\n"
-          "    <allow receive_sender=\"*\"/>\n"
-          "  </policy>\n"
-          "</busconfig>\n");
-    write(m_dir.filePath(QStringLiteral("avahi.conf")),
-          "[server]\nhost-name=" + HostName.toLatin1() + "\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=yes\n"
-          "allow-interfaces=lo\nenable-dbus=yes\n"
-          "[wide-area]\nenable-wide-area=no\n"
-          "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
+          "  <listen>unix:path="
+              + m_dir.filePath(QStringLiteral("bus")).toLocal8Bit()
+              + "</listen>\n"
+                "  <auth>EXTERNAL</auth>\n"
+                "  <auth>ANONYMOUS</auth>\n"
+                "  <allow_anonymous/>\n"
+                "  <policy context=\"default\">\n"
+                "    <allow user=\"*\"/>\n"
+                "    <allow own=\"*\"/>\n"
+                "    <allow send_destination=\"*\"/>\n"
+                "    <allow receive_sender=\"*\"/>\n"
+                "  </policy>\n"
+                "</busconfig>\n");
+    write(m_dir.filePath(QStringLiteral("avahi.conf")), "[server]\nhost-name=" + HostName.toLatin1()
+                                                            + "\ndomain-name=local\nuse-ipv4=yes\nuse-ipv6=yes\n"
+                                                              "allow-interfaces=lo\nenable-dbus=yes\n"
+                                                              "[wide-area]\nenable-wide-area=no\n"
+                                                              "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
 }
 
 AvahiFixture::~AvahiFixture()
@@ -124,9 +126,9 @@ bool AvahiFixture::startAvahi()
     // Avahi serves once it has probed its host name; until then it answers with another state.
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
-        const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Avahi"), QStringLiteral("/"), QStringLiteral("org.freedesktop.Avahi.Server"),
-            QStringLiteral("GetState")));
+        const QDBusMessage reply = m_bus.call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Avahi"), QStringLiteral("/"),
+                                           QStringLiteral("org.freedesktop.Avahi.Server"), QStringLiteral("GetState")));
         if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toInt() == 2)
             return true;
         QTest::qWait(100);
@@ -163,14 +165,15 @@ bool AvahiFixture::announce(const QList<Announcement> &services)
     for (const Announcement &s : services) {
         if (!s.address.isEmpty() && !hosts.contains(s.host)) {
             hosts.append(s.host);
-            if (call(group, QStringLiteral("EntryGroup"), QStringLiteral("AddAddress"), {-1, -1, uint(0), s.host, s.address})
+            if (call(group, QStringLiteral("EntryGroup"), QStringLiteral("AddAddress"),
+                     {-1, -1, uint(0), s.host, s.address})
                     .type()
                 != QDBusMessage::ReplyMessage)
                 return false;
         }
         if (call(group, QStringLiteral("EntryGroup"), QStringLiteral("AddService"),
-                 {-1, -1, uint(0), s.name, QStringLiteral("_qvpvr._tcp"), QString(), s.host, QVariant::fromValue(s.port),
-                  QVariant::fromValue(s.txt)})
+                 {-1, -1, uint(0), s.name, QStringLiteral("_qvpvr._tcp"), QString(), s.host,
+                  QVariant::fromValue(s.port), QVariant::fromValue(s.txt)})
                 .type()
             != QDBusMessage::ReplyMessage)
             return false;

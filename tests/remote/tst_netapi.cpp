@@ -35,7 +35,8 @@ constexpr int kWait = 60000;
 // The version the task service announces: the running kernel's major.minor.
 QString kernelVersion()
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)")).match(QSysInfo::kernelVersion());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)")).match(QSysInfo::kernelVersion());
     return m.captured(1) + u'.' + m.captured(2);
 }
 
@@ -67,8 +68,8 @@ void TestNetApi::listsTheTaskServicePc()
     service.setProcessEnvironment(env);
     // A test that dies does not leave its service behind.
     service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    service.start(ServiceFixture::binary("qvtaskd"),
-                  {QStringLiteral("--store"), home.filePath(QStringLiteral("tasks")), QStringLiteral("--ssh-port"), QStringLiteral("2222")});
+    service.start(ServiceFixture::binary("qvtaskd"), {QStringLiteral("--store"), home.filePath(QStringLiteral("tasks")),
+                                                      QStringLiteral("--ssh-port"), QStringLiteral("2222")});
     QVERIFY(service.waitForStarted(30000));
     const auto stop = qScopeGuard([&service] {
         service.terminate();
@@ -77,8 +78,9 @@ void TestNetApi::listsTheTaskServicePc()
         service.waitForFinished(5000);
     });
     QByteArray log;
-    QTRY_VERIFY2_WITH_TIMEOUT((log += service.readAllStandardError()).contains("this PC is listed on the network as qvtestpc"),
-                              (log + avahi.logs()).constData(), kWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (log += service.readAllStandardError()).contains("this PC is listed on the network as qvtestpc"),
+        (log + avahi.logs()).constData(), kWait);
     QVERIFY2(log.contains("SSH port 2222, version " + kernelVersion().toLatin1()), log.constData());
 
     clsNetAPI net(avahi.bus());
@@ -89,7 +91,8 @@ void TestNetApi::listsTheTaskServicePc()
     QCOMPARE(record->name, QStringLiteral("qvtestpc"));
     QCOMPARE(record->hostName, QStringLiteral("qvtestpc.local"));
     QCOMPARE(record->sshPort, quint16(2222));
-    QVERIFY2(record->addresses.contains(QHostAddress(QHostAddress::LocalHost)), qPrintable(QDebug::toString(record->addresses)));
+    QVERIFY2(record->addresses.contains(QHostAddress(QHostAddress::LocalHost)),
+             qPrintable(QDebug::toString(record->addresses)));
     // The domain as typed, in any case; a new object asks afresh.
     clsNetAPI fresh(avahi.bus());
     QCOMPARE(fresh.GetServerVersion(QStringLiteral("qvtestpc.local")), QStringLiteral("V ") + kernelVersion());
@@ -105,13 +108,16 @@ void TestNetApi::listsTheTaskServicePc()
     // Avahi started after the service: the service follows.
     QVERIFY(avahi.stopAvahi());
     log.clear();
-    service.start(ServiceFixture::binary("qvtaskd"), {QStringLiteral("--store"), home.filePath(QStringLiteral("tasks"))});
-    QTRY_VERIFY2_WITH_TIMEOUT((log += service.readAllStandardError()).contains("not listed on the network: Avahi is not running"),
-                              log.constData(), kWait);
+    service.start(ServiceFixture::binary("qvtaskd"),
+                  {QStringLiteral("--store"), home.filePath(QStringLiteral("tasks"))});
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (log += service.readAllStandardError()).contains("not listed on the network: Avahi is not running"),
+        log.constData(), kWait);
     QVERIFY(avahi.startAvahi());
     QTRY_VERIFY2_WITH_TIMEOUT((log += service.readAllStandardError()).contains("listed on the network as qvtestpc"),
                               log.constData(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(clsNetAPI(avahi.bus()).EnumerateServers(-1, QString()), QStringLiteral("qvtestpc,"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(clsNetAPI(avahi.bus()).EnumerateServers(-1, QString()), QStringLiteral("qvtestpc,"),
+                              kWait);
 }
 
 void TestNetApi::recordsOfOneHostMakeOnePc()
@@ -119,12 +125,16 @@ void TestNetApi::recordsOfOneHostMakeOnePc()
     AvahiFixture avahi;
     START_AVAHI(avahi, true);
     // Two services of Avahi's own host (both address families), two other PCs, one without a version.
-    QVERIFY2(avahi.announce({{QStringLiteral("qvtestpc"), {}, {}, 22, {"version=6.1"}},
-                                    {QStringLiteral("second user on qvtestpc"), {}, {}, 22, {"version=6.1"}},
-                                    {QStringLiteral("Other"), QStringLiteral("OtherPC.local"), QStringLiteral("127.0.0.2"), 2200,
-                                     {"txtvers=1", "version= 4.0 "}},
-                                    {QStringLiteral("old"), QStringLiteral("aold.local"), QStringLiteral("127.0.0.3"), 22, {}}}),
-             avahi.logs().constData());
+    QVERIFY2(
+        avahi.announce({{QStringLiteral("qvtestpc"), {}, {}, 22, {"version=6.1"}},
+                        {QStringLiteral("second user on qvtestpc"), {}, {}, 22, {"version=6.1"}},
+                        {QStringLiteral("Other"),
+                         QStringLiteral("OtherPC.local"),
+                         QStringLiteral("127.0.0.2"),
+                         2200,
+                         {"txtvers=1", "version= 4.0 "}},
+                        {QStringLiteral("old"), QStringLiteral("aold.local"), QStringLiteral("127.0.0.3"), 22, {}}}),
+        avahi.logs().constData());
 
     clsNetAPI net(avahi.bus());
     QCOMPARE(net.EnumerateServers(-1, QString()), QStringLiteral("aold,OtherPC,qvtestpc,"));
@@ -154,7 +164,8 @@ void TestNetApi::noAvahiGivesEmptyResults()
 {
     QFETCH(bool, withBus);
     AvahiFixture avahi;
-    QDBusConnection bus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
     if (withBus) {
         START_AVAHI(avahi, false);
         bus = avahi.bus();
@@ -172,7 +183,8 @@ void TestNetApi::serviceWorksWithoutAvahi_data()
     QTest::addColumn<bool>("withBus");
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("no system bus") << false << QByteArray("this PC is not listed on the network: no system bus");
-    QTest::newRow("a bus without Avahi") << true << QByteArray("this PC is not listed on the network: Avahi is not running");
+    QTest::newRow("a bus without Avahi") << true
+                                         << QByteArray("this PC is not listed on the network: Avahi is not running");
 }
 
 void TestNetApi::serviceWorksWithoutAvahi()

@@ -24,7 +24,8 @@ const QString kPcHost = AvahiFixture::HostName + QStringLiteral(".local");
 
 int openDescriptors()
 {
-    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList fds =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     return int(fds.size());
 }
 
@@ -155,7 +156,8 @@ void TestRemoteStore::hostKeyIsCheckedUnderThePublishedName()
         t.save();
         QFAIL("a host key not recorded under the PC's name was accepted");
     } catch (const PlatformError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("[%1]:%2").arg(kPcHost).arg(m_server.port())), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("[%1]:%2").arg(kPcHost).arg(m_server.port())),
+                 qPrintable(e.message()));
         QVERIFY2(e.message().contains(m_server.hostFingerprint()), qPrintable(e.message()));
     }
     QVERIFY(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty());

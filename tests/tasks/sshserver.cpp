@@ -133,8 +133,9 @@ QString SshServer::makeKey(const QString &path) const
 {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".pub"));
-    if (runProgram(kKeygen, {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
-                             QString(), QStringLiteral("-C"), QStringLiteral("qvpvr test"), QStringLiteral("-f"), path})
+    if (runProgram(kKeygen,
+                   {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+                    QString(), QStringLiteral("-C"), QStringLiteral("qvpvr test"), QStringLiteral("-f"), path})
         != 0)
         return QStringLiteral("ssh-keygen could not make a key");
     return QString();
@@ -157,8 +158,9 @@ QString SshServer::start()
             return why;
     writeFile(dir.filePath(QStringLiteral("authorized_keys.") + user), readFile(userKey + QStringLiteral(".pub")));
     QByteArray listing;
-    runProgram(kKeygen, {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
-                         hostKey + QStringLiteral(".pub")},
+    runProgram(kKeygen,
+               {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
+                hostKey + QStringLiteral(".pub")},
                {}, &listing);
     m_fingerprint = QString::fromLatin1(listing.split(' ').value(1));
 

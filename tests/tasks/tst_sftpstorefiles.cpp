@@ -194,9 +194,9 @@ void TestSftpStoreFiles::wrongLoginFailsAndCreatesNothing()
 {
     const QString password = QStringLiteral("not-the-password-7e1f");
     auto clock = std::make_shared<test::FakeClock>();
-    TaskScheduler s(std::make_shared<TaskStore>(std::make_shared<SftpStoreFiles>(
-                        m_server.account(SshServer::currentUser(), password),
-                        m_server.options(m_folder, m_server.keylessSshFolder()))),
+    TaskScheduler s(std::make_shared<TaskStore>(
+                        std::make_shared<SftpStoreFiles>(m_server.account(SshServer::currentUser(), password),
+                                                         m_server.options(m_folder, m_server.keylessSshFolder()))),
                     clock);
     try {
         Task t = s.create(QStringLiteral("News"));

@@ -1,6 +1,6 @@
 // The task store over three kinds of files: this PC's folder, files kept in memory, and another
-// PC's folder over SFTP (an sshd of the test's own on 127.0.0.1). All must keep the same promises: a new name is taken once, a task saved
-// over someone else's change is refused, a failure leaves the stored task as it was.
+// PC's folder over SFTP (an sshd of the test's own on 127.0.0.1). All must keep the same promises: a new name is taken
+// once, a task saved over someone else's change is refused, a failure leaves the stored task as it was.
 #include "error.h"
 #include "localtaskstore.h"
 #include "memorystorefiles.h"
