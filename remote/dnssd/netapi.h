@@ -38,7 +38,7 @@ public:
 
     // "PC1,PC2,": the PCs that publish the task service in the DNS-SD domain (empty = "local"),
     // sorted without regard to case; "" when the listing fails or finds none. The server-type
-    // mask is accepted as designed and has no DNS-SD meaning.
+    // mask is accepted for the callers and has no DNS-SD meaning.
     QString EnumerateServers(qint32 serverType, const QString &domain) override;
     // "V major.minor" of a PC (a listed name, or a host name such as "pc1.local"); "" when the PC
     // does not answer or publishes no version.

@@ -140,7 +140,7 @@ void TestSftpStoreFiles::createRefusesATakenName()
 
     f->remove(QStringLiteral("news.task"));
 
-    // Through the scheduler: the remote creation of a taken name is refused with the designed words.
+    // Through the scheduler: the remote creation of a taken name is refused as a duplicate.
     auto clock = std::make_shared<test::FakeClock>();
     TaskScheduler s(std::make_shared<TaskStore>(std::make_shared<SftpStoreFiles>(
                         m_server.account(SshServer::currentUser()), m_server.options(m_folder))),
