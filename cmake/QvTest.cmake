@@ -14,6 +14,9 @@ function(qv_add_test)
     set(T_LABELS fast)
   endif()
   set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts.conf;QVPVR_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QT_LOGGING_RULES=qt.qpa.*=false")
+  # No test reaches the machine's system bus: through it a task service would list the PC on the
+  # real network (Avahi) and take real sleep locks. Tests that need a system bus start their own.
+  list(APPEND _env "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/tests/no-system-bus")
   if(QVPVR_SANITIZE)
     # The first finding fails the test, in the test and in every program it starts.
     list(APPEND _env

@@ -6,6 +6,8 @@
 #include "error.h"
 #include "filemanagerproperties.h"
 #include "localtaskstore.h"
+#include "netapi.h"
+#include "remotetaskstore.h"
 #include "storelock.h"
 #include "taskscheduler.h"
 
@@ -56,11 +58,14 @@ Services makeServices(ServiceParts parts)
     s.timeZones = std::make_shared<SystemTimeZones>();
     s.trash = std::make_shared<DesktopTrash>();
     s.properties = std::make_shared<FileManagerProperties>();
-    s.networkPcs = std::make_shared<NoNetworkPcs>();
+    // The PCs of the network through DNS-SD; the same listing finds the addresses of the PC that
+    // a window's task scheduler selects, whose store is reached over SFTP as the account the
+    // remote dialog gives.
+    auto pcs = std::make_shared<clsNetAPI>();
+    s.networkPcs = pcs;
     s.taskService = std::make_shared<LocalTaskServiceStarter>(s.programFolder, s.processes);
-    s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock] {
-        return std::make_unique<TaskScheduler>(store, clock);
-    };
+    s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock,
+                           open = sftpStoreOpener(pcs)] { return std::make_unique<TaskScheduler>(store, clock, open); };
     return s;
 }
 

@@ -19,6 +19,7 @@ public:
         Failed,    // the file or folder cannot be read, written or removed
         Refused,   // it could have been written by someone else than this user: not read
         NameTaken, // create: a file of that name exists
+        Unreachable, // the folder's PC cannot be reached or stopped answering: nothing is known of the file
     };
     StoreFileError(Kind kind, const QString &message, const QString &reason)
         : PlatformError(message), m_kind(kind), m_reason(reason)

@@ -115,8 +115,14 @@ void TaskScheduler::refresh()
 
 void TaskScheduler::setRemoteAccount(const QString &user, const QString &password)
 {
+    const bool changed = user != m_account || password != m_password;
     m_account = user;
     m_password = password;
+    // The PC selected is reached again as the new account; opening connects only on first use.
+    if (changed && !m_computer.isEmpty() && m_openRemote) {
+        m_store = m_openRemote(m_computer, m_account, m_password);
+        m_tasks.clear();
+    }
 }
 
 int TaskScheduler::count() const

@@ -73,7 +73,8 @@ public:
     TaskScheduler(std::shared_ptr<TaskStore> localStore, std::shared_ptr<const Clock> clock,
                   RemoteStoreOpener openRemote = {});
 
-    // The account another PC is reached as; set before selectComputer.
+    // The account another PC is reached as; set before selectComputer. Changed while another PC
+    // is selected, that PC is reached again as the new account.
     void setRemoteAccount(const QString &user, const QString &password);
     // Later calls act on that PC. An empty name, "localhost" or this PC's own name select this PC.
     void selectComputer(const QString &name);

@@ -91,7 +91,9 @@ bool TaskStore::contains(const QString &key) const
 {
     try {
         return m_files->read(definitionName(key), kMaxFileBytes).has_value();
-    } catch (const StoreFileError &) {
+    } catch (const StoreFileError &e) {
+        if (e.kind() == StoreFileError::Unreachable)
+            throw; // not known either way: the caller hears why
         return true; // there, if not readable
     }
 }

@@ -1,8 +1,11 @@
 // qvtaskd: the per-user task service. Starts the scheduled recordings of one task store on time.
-//   qvtaskd [--store FOLDER] [--now yyyy-MM-ddTHH:mm:ss]
-// --now lets the service's clock run from another time, for trying out schedules.
+//   qvtaskd [--store FOLDER] [--now yyyy-MM-ddTHH:mm:ss] [--ssh-port PORT | --no-publish]
+// --now lets the service's clock run from another time, for trying out schedules. The service
+// lists its PC on the network (DNS-SD) for the remote scheduler of other PCs, with the port their
+// SSH connections reach this PC on.
 #include "clock.h"
 #include "datafolder.h"
+#include "dnssdpublisher.h"
 #include "error.h"
 #include "storelock.h"
 #include "taskservice.h"
@@ -15,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -62,8 +66,15 @@ int main(int argc, char **argv)
                                          QStringLiteral("folder"));
     const QCommandLineOption nowOption(QStringLiteral("now"), QStringLiteral("Let the service's clock run from this local time."),
                                        QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const QCommandLineOption sshPortOption(QStringLiteral("ssh-port"),
+                                           QStringLiteral("The port other PCs reach this PC's SSH server on (22)."),
+                                           QStringLiteral("port"), QStringLiteral("22"));
+    const QCommandLineOption noPublishOption(QStringLiteral("no-publish"),
+                                             QStringLiteral("Do not list this PC on the network."));
     parser.addOption(storeOption);
     parser.addOption(nowOption);
+    parser.addOption(sshPortOption);
+    parser.addOption(noPublishOption);
     parser.process(app);
 
     const QString store = QDir::cleanPath(QDir(parser.isSet(storeOption) ? parser.value(storeOption)
@@ -77,6 +88,12 @@ int main(int argc, char **argv)
             return 2;
         }
         offset = from.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    }
+    bool portOk = false;
+    const uint sshPort = parser.value(sshPortOption).toUInt(&portOk);
+    if (!portOk || sshPort == 0 || sshPort > 65535) {
+        say(QStringLiteral("--ssh-port takes a port number from 1 to 65535"));
+        return 2;
     }
 
     qvpvr::StoreLock lock;
@@ -122,6 +139,13 @@ int main(int argc, char **argv)
         return 1;
     }
     say(QStringLiteral("watching %1").arg(store));
+    // Avahi answers later or never; the service does its work meanwhile either way.
+    std::unique_ptr<qvpvr::DnsSdPublisher> publisher;
+    if (!failure && !parser.isSet(noPublishOption)) {
+        publisher = std::make_unique<qvpvr::DnsSdPublisher>(quint16(sshPort), qvpvr::DnsSdPublisher::kernelVersion());
+        QObject::connect(publisher.get(), &qvpvr::DnsSdPublisher::message, &say);
+        publisher->start();
+    }
     const int code = failure ? failure : app.exec();
     service.stop();
     say(QStringLiteral("stopped"));

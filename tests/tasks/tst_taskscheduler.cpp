@@ -25,6 +25,7 @@ private Q_SLOTS:
     void namesNeverLeaveTheStore_data();
     void namesNeverLeaveTheStore();
     void serviceStateKeptApart();
+    void anotherPcIsOpenedAsTheAccountGiven();
 
 private:
     static void add(TaskScheduler &s, const QString &name)
@@ -235,6 +236,49 @@ void TestTaskScheduler::serviceStateKeptApart()
 
     s->remove(1);
     QVERIFY(!QFile::exists(store.statePath(key)));
+}
+
+// Another PC's store is opened when the PC is selected, and again when the account changes while it
+// is selected, so that the next call logs in as the new account; the same account keeps the store.
+void TestTaskScheduler::anotherPcIsOpenedAsTheAccountGiven()
+{
+    test::TestServices ts;
+    struct Opened
+    {
+        QString computer, user, password;
+    };
+    QList<Opened> opened;
+    auto local = std::make_shared<TaskStore>(std::make_shared<test::MemoryStoreFiles>());
+    TaskScheduler s(local, ts.clock, [&](const QString &computer, const QString &user, const QString &password) {
+        opened.append({computer, user, password});
+        return std::make_shared<TaskStore>(std::make_shared<test::MemoryStoreFiles>());
+    });
+    s.setRemoteAccount(QStringLiteral("ann"), QStringLiteral("first"));
+    QCOMPARE(opened.size(), 0); // no PC selected yet: nothing to open
+    s.selectComputer(QStringLiteral("\\\\PC2"));
+    QCOMPARE(s.computer(), QStringLiteral("PC2"));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.last().computer, QStringLiteral("PC2"));
+    QCOMPARE(opened.last().user, QStringLiteral("ann"));
+    QCOMPARE(opened.last().password, QStringLiteral("first"));
+    add(s, QStringLiteral("remote"));
+
+    s.setRemoteAccount(QStringLiteral("ann"), QStringLiteral("first"));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(names(s), QStringList{QStringLiteral("remote")});
+
+    s.setRemoteAccount(QStringLiteral("ann"), QStringLiteral("second"));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.last().password, QStringLiteral("second"));
+    QCOMPARE(s.count(), 0); // the list of the old login is gone with it
+    s.setRemoteAccount(QStringLiteral("bob"), QStringLiteral("second"));
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened.last().user, QStringLiteral("bob"));
+
+    s.selectComputer(QString()); // this PC: the account does not open anything
+    s.setRemoteAccount(QStringLiteral("cy"), QString());
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(names(s), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTaskScheduler)

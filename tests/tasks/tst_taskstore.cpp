@@ -1,9 +1,11 @@
-// The task store over two kinds of files: this PC's folder and files kept in memory (as a store on
-// another PC is reached). Both must keep the same promises: a new name is taken once, a task saved
-// over someone else's change is refused, a failure leaves the stored task as it was.
+// The task store over three kinds of files: this PC's folder, files kept in memory, and another
+// PC's folder over SFTP (an sshd of the test's own on 127.0.0.1). All must keep the same promises: a new name is taken
+// once, a task saved over someone else's change is refused, a failure leaves the stored task as it was.
 #include "error.h"
 #include "localtaskstore.h"
 #include "memorystorefiles.h"
+#include "sftpstorefiles.h"
+#include "sshserver.h"
 #include "taskscheduler.h"
 #include "testservices.h"
 
@@ -28,7 +30,24 @@ private:
             m_files = std::make_shared<test::MemoryStoreFiles>();
             return std::make_shared<TaskStore>(m_files);
         }
+        if (kind == QLatin1String("sftp")) {
+            const QString folder = ts.path(QStringLiteral("remote/tasks"));
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return std::make_shared<TaskStore>(std::make_shared<SftpStoreFiles>(
+                m_server.account(test::SshServer::currentUser()), m_server.options(folder)));
+        }
         return std::make_shared<LocalTaskStore>(ts.path(QStringLiteral("tasks")));
+    }
+    // The server starts with the first row that needs it; empty when it runs.
+    QString serverProblem()
+    {
+        if (!m_serverTried) {
+            m_serverTried = true;
+            qunsetenv("SSH_AUTH_SOCK");
+            m_serverProblem = m_server.start();
+        }
+        return m_serverProblem;
     }
     static Task newTask(TaskScheduler &s, const QString &name, const QString &application)
     {
@@ -47,6 +66,9 @@ private:
     }
 
     std::shared_ptr<test::MemoryStoreFiles> m_files;
+    test::SshServer m_server;
+    bool m_serverTried = false;
+    QString m_serverProblem;
 };
 
 void TestTaskStore::promisesOfEveryStore_data()
@@ -54,11 +76,14 @@ void TestTaskStore::promisesOfEveryStore_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("this PC's folder") << QStringLiteral("local");
     QTest::newRow("files in memory") << QStringLiteral("memory");
+    QTest::newRow("another PC over SFTP") << QStringLiteral("sftp");
 }
 
 void TestTaskStore::promisesOfEveryStore()
 {
     QFETCH(QString, kind);
+    if (kind == QLatin1String("sftp") && !serverProblem().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no SSH server of the test's own: %1").arg(serverProblem())));
     test::TestServices ts;
     auto store = makeStore(kind, ts);
     TaskScheduler first(store, ts.clock);
