@@ -8,6 +8,8 @@
 #include "storelock.h"
 #include "taskscheduler.h"
 
+#include <QCoreApplication>
+
 namespace qvpvr {
 
 namespace {
@@ -55,6 +57,8 @@ Services makeServices(ServiceParts parts)
     s.timeZones = std::make_shared<SystemTimeZones>();
     s.trash = std::make_shared<DesktopTrash>();
     s.networkPcs = std::make_shared<NoNetworkPcs>();
+    s.keyring = makeDesktopKeyring();
+    s.quitApplication = [] { QCoreApplication::exit(0); }; // every event loop, the dialogs' too
     s.taskService = std::make_shared<LocalTaskServiceStarter>(s.programFolder, s.processes);
     s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock] {
         return std::make_unique<TaskScheduler>(store, clock);
