@@ -240,8 +240,9 @@ bool RScheduler::txtpcname_Validate()
 bool RScheduler::selectPc()
 {
     TaskScheduler &tasks = scheduler();
-    tasks.setRemoteAccount(txtuser->text(), txtpassword->text());
     try {
+        // A new account may reach the PC selected before again, and fail as a selection does.
+        tasks.setRemoteAccount(txtuser->text(), txtpassword->text());
         tasks.selectComputer(txtpcname->text().trimmed());
         return true;
     } catch (const PlatformError &e) {
