@@ -16,6 +16,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -260,6 +261,14 @@ void RScheduler::setScheduleCaption()
 
 void RScheduler::showListError()
 {
+    // Shown with the normal pointer, also from within the hourglass of a selection.
+    const bool waiting = QApplication::overrideCursor() != nullptr;
+    if (waiting)
+        QApplication::restoreOverrideCursor();
+    const auto hourglassAgain = qScopeGuard([waiting] {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    });
     m_services.prompter->message(QStringLiteral("An Error occurred listing scheduled task on select computer"),
                                  MsgStyle::Critical, kMessageTitle);
 }

@@ -581,6 +581,7 @@ void TestRScheduler::failingPc()
         r.pc1->failNext(MemoryStoreFiles::List, QStringLiteral("permission denied"));
     r.choosePc1();
     QCOMPARE(r.messages(), onChoosing);
+    QCOMPARE(QApplication::overrideCursor(), nullptr); // the hourglass is gone again
     // Nothing of this PC stands in the list for the PC chosen.
     QVERIFY(!column(r.d->ListTasks, 0).contains(QStringLiteral("Here")));
 
