@@ -30,6 +30,13 @@ const QColor FocusRingColors[6] = {{140, 174, 231}, {107, 130, 239}, {206, 231, 
 constexpr int OverTimerInterval = 5; // ms
 constexpr int SpaceKey = 32;
 constexpr int CaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+// The caption is drawn in its measured rectangle widened by a pixel on each side: a line exactly as
+// wide as measured can need a fraction of a pixel more when drawn, and would wrap, its last word
+// cut off below. Centred, the slack moves nothing.
+QRect drawnCaption(const QRect &measured)
+{
+    return measured.adjusted(-1, 0, 1, 0);
+}
 
 // The device pixels a face of this size takes at this pixel ratio; a fractional ratio rounds up so
 // that the face covers the whole button.
@@ -410,7 +417,7 @@ QRect xpButton::captionInk(const QFont &font, const QSize &size, const QString &
     QPainter p(&canvas);
     p.setFont(font);
     p.setPen(TextColor);
-    p.drawText(captionRectFor(font, size, caption).translated(margin), CaptionFlags, caption);
+    p.drawText(drawnCaption(captionRectFor(font, size, caption).translated(margin)), CaptionFlags, caption);
     p.end();
     const QRgb white = QColor(Qt::white).rgb();
     int left = canvas.width(), top = canvas.height(), right = -1, bottom = -1;
@@ -504,7 +511,7 @@ void xpButton::paintFace(QPainter &p, int state)
     if (!m_enabled) {
         DrawRect(p, 0, 0, w, h, ShiftColor(light, -24, true), false);
         p.setPen(ShiftColor(light, -104, true));
-        p.drawText(m_captionRect, CaptionFlags, m_caption);
+        p.drawText(drawnCaption(m_captionRect), CaptionFlags, m_caption);
         DrawRect(p, 0, 0, w, h, ShiftColor(light, -84, true), true);
         const QColor corner = ShiftColor(light, -72, true);
         PutPixel(p, 1, 1, corner);
@@ -522,7 +529,7 @@ void xpButton::paintFace(QPainter &p, int state)
         for (int y = 1; y <= h; ++y)
             DrawLine(p, 0, y, w, y, ShiftColor(light, rowDelta(y), true));
         p.setPen(m_hover ? HoverTextColor : TextColor);
-        p.drawText(m_captionRect, CaptionFlags, m_caption);
+        p.drawText(drawnCaption(m_captionRect), CaptionFlags, m_caption);
         drawFrame();
         if (m_hover) {
             paintRing(p, HoverRing);
@@ -546,7 +553,7 @@ void xpButton::paintFace(QPainter &p, int state)
         for (int y = 1; y <= h; ++y)
             DrawLine(p, 0, h - y, w, h - y, ShiftColor(pressedBase, rowDelta(y), true));
         p.setPen(TextColor);
-        p.drawText(m_pressedCaptionRect, CaptionFlags, m_caption);
+        p.drawText(drawnCaption(m_pressedCaptionRect), CaptionFlags, m_caption);
         drawFrame();
         auto edge = [&](int x1, int y1, int x2, int y2, int delta) {
             DrawLine(p, x1, y1, x2, y2, ShiftColor(pressedBase, delta, true));

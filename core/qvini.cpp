@@ -19,6 +19,11 @@ bool QVini::SetValue(const QString &key, const QString &value) const
     return qvpvr::ini::writeValue(m_fileName, m_applicationKey, key, value);
 }
 
+bool QVini::RemoveKey(const QString &key) const
+{
+    return qvpvr::ini::removeValue(m_fileName, m_applicationKey, key);
+}
+
 QString QVini::StripNonPrintable(const QString &text)
 {
     // Only blanks are trimmed first; every other character outside 32..126 goes in the walk.

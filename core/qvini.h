@@ -16,6 +16,9 @@ public:
 
     QString GetValue(const QString &key, const QString &defaultValue) const;
     bool SetValue(const QString &key, const QString &value) const;
+    // Removes the key from the section: what a later GetValue reads as missing ("no data" by
+    // default), which no value written with SetValue can give. True when the key is gone.
+    bool RemoveKey(const QString &key) const;
 
     static constexpr int MaxValueLength = 99; // characters a read delivers
 

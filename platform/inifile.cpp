@@ -120,6 +120,20 @@ bool nameFits(const QString &name, bool isSection)
     return isSection || !t.startsWith(u'[');
 }
 
+// A settings file that is a link to another file is saved there, and the link stays.
+bool saveThroughLinks(const QString &fileName, const QByteArray &bytes)
+{
+    QFileInfo target(fileName);
+    for (int depth = 0; depth < 40 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    try {
+        saveFileWhole(target.filePath(), bytes);
+    } catch (const SaveError &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> readValue(const QString &fileName, const QString &section, const QString &key)
@@ -175,16 +189,37 @@ bool writeValue(const QString &fileName, const QString &section, const QString &
         out += '[' + section.trimmed().toUtf8() + ']' + eol + entry + eol;
     }
 
-    // A settings file that is a link to another file is saved there, and the link stays.
-    QFileInfo target(fileName);
-    for (int depth = 0; depth < 40 && target.isSymLink(); ++depth)
-        target.setFile(target.symLinkTarget());
-    try {
-        saveFileWhole(target.filePath(), out);
-    } catch (const SaveError &) {
-        return false;
+    return saveThroughLinks(fileName, out);
+}
+
+bool removeValue(const QString &fileName, const QString &section, const QString &key)
+{
+    QByteArray data;
+    {
+        QFile existing(fileName);
+        if (!existing.exists())
+            return true;
+        if (!existing.open(QIODevice::ReadOnly))
+            return false;
+        data = existing.readAll();
     }
-    return true;
+    QByteArray out;
+    bool inSection = false;
+    bool removed = false;
+    for (const Line &line : splitLines(data)) {
+        const QByteArray content = data.mid(line.begin, line.end - line.begin);
+        if (const auto name = sectionOf(content)) {
+            inSection = sameName(*name, section);
+        } else if (inSection) {
+            const qsizetype eq = content.indexOf('=');
+            if (eq >= 0 && sameName(trimmed(content.left(eq)), key)) {
+                removed = true;
+                continue;
+            }
+        }
+        out += data.mid(line.begin, line.next - line.begin);
+    }
+    return !removed || saveThroughLinks(fileName, out);
 }
 
 } // namespace qvpvr::ini

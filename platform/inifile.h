@@ -18,4 +18,10 @@ std::optional<QString> readValue(const QString &fileName, const QString &section
 // file as it was.
 bool writeValue(const QString &fileName, const QString &section, const QString &key, const QString &value);
 
+// Removes the lines of key from every section of that name, keeping every other line byte for
+// byte; an empty value cannot stand for "no key", since it reads back as a value of its own. True
+// when the file holds the key no more (also when there is no file, section or key); false when
+// the file cannot be read or written, leaving it as it was.
+bool removeValue(const QString &fileName, const QString &section, const QString &key);
+
 } // namespace qvpvr::ini

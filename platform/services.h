@@ -4,6 +4,7 @@
 // outlives its opener still holds live services. makeServices builds it, for the program with the
 // real stand-ins and for a test with doubles, from the same parts.
 #include "clock.h"
+#include "keyring.h"
 #include "networkpcs.h"
 #include "processstarter.h"
 #include "prompter.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace qvpvr {
@@ -42,6 +44,8 @@ struct Services
     std::shared_ptr<PropertiesSheet> properties; // the file manager's Properties of a folder
     std::shared_ptr<NetworkPcs> networkPcs; // the PCs of the network for remote scheduling
     TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
+    std::shared_ptr<Keyring> keyring;       // the desktop keyring: the remote scheduler's password
+    std::function<void()> quitApplication;  // ends the program (remote scheduling ends it); tests count calls
 
     QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }
     QString settingsFile() const { return dataFile(QStringLiteral("qvsched.ini")); }

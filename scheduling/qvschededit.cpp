@@ -1,6 +1,7 @@
 #include "qvschededit.h"
 
 #include "recordinglist.h"
+#include "rscheduler.h"
 #include "taskscheduler.h"
 
 #include <QCheckBox>
@@ -94,4 +95,14 @@ Task qvschededit::editedTask()
 void qvschededit::SchedTask(const QString &fileTail, const QString &)
 {
     reportScheduled(writeTask([this] { return editedTask(); }, fileTail), false);
+}
+
+void qvschededit::xpButton3_Click()
+{
+    // Every PC here is of the NT family: the Windows 9x refusal never applies.
+    if (!confirmBoxes() || !checkRemoteChannel())
+        return;
+    RScheduler remote(m_services, this, m_log);
+    copyToRemote(remote);
+    remote.exec();
 }

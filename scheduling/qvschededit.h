@@ -21,6 +21,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Opens the remote scheduler with the recording's title, channel and times, to list and
+    // delete the recordings of another PC; the program goes on when it closes.
+    void xpButton3_Click() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -8,6 +8,7 @@
 #include "qvini.h"
 #include "qvkey.h"
 #include "recordinglist.h"
+#include "rscheduler.h"
 #include "schedulechecks.h"
 #include "scheduleform.h"
 #include "taskscheduler.h"
@@ -104,6 +105,7 @@ void qvschednew::connectHandlers()
 
     connect(xpButton1, &xpButton::Click, this, m_guard(this, &qvschednew::xpButton1_Click));
     connect(xpButton2, &xpButton::Click, this, m_guard([this] { reject(); }));
+    connect(xpButton3, &xpButton::Click, this, m_guard([this] { xpButton3_Click(); }));
     connect(xpButton4, &xpButton::Click, this, m_guard(this, &qvschednew::xpButton4_Click));
 
     connect(VScroll1, &QScrollBar::valueChanged, this, m_guard(this, &qvschednew::VScroll1_Change));
@@ -714,15 +716,8 @@ std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTa
 {
     try {
         Task task = makeTask();
-        if (ChkReminder->isChecked()) {
-            // The start date picker takes the start time, and the time picker the whole start.
-            QDateTime start = DTPicker1->dateTime();
-            const QTime time = DTPicker3->time();
-            start.setTime(QTime(time.hour(), time.minute(), start.time().second()));
-            setPicker(DTPicker1, start);
-            setPicker(DTPicker3, start);
-            UpdateEndTime();
-        }
+        if (ChkReminder->isChecked())
+            applyReminderStart();
         const recording::RecordingTask r = recordingFromFields();
         const bool launcher = recording::usesLauncher(r);
         recording::ComposedTask composed;
@@ -739,6 +734,98 @@ std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTa
         writeLog(QStringLiteral("schedtask: ") + e.message());
         return std::nullopt;
     }
+}
+
+void qvschednew::applyReminderStart()
+{
+    QDateTime start = DTPicker1->dateTime();
+    const QTime time = DTPicker3->time();
+    start.setTime(QTime(time.hour(), time.minute(), start.time().second()));
+    setPicker(DTPicker1, start);
+    setPicker(DTPicker3, start);
+    UpdateEndTime();
+}
+
+// ---- scheduling on another PC ----
+
+bool qvschednew::confirmBoxes()
+{
+    return m_validation->confirm();
+}
+
+bool qvschednew::checkRemoteChannel()
+{
+    if (recording::isNumeric(channel->text()))
+        return true;
+    m_services.prompter->message(QStringLiteral("You must have a channel entered in order to schedule"),
+                                 MsgStyle::Critical, QStringLiteral("Error Message"));
+    return false;
+}
+
+void qvschednew::xpButton3_Click()
+{
+    // The remote path skips the week days, the end after the start and the start in the future;
+    // the title is checked all the same, since it becomes a file name on the other PC.
+    if (!m_validation->confirm())
+        return;
+    if (!titlename_Validate()) {
+        titlename->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Every PC here is of the NT family: the Windows 9x refusal never applies.
+    if (!checkRemoteChannel())
+        return;
+    if (leadingNumber(txtduration->text()) < 1) {
+        m_services.prompter->message(QStringLiteral("Please check the Duration, it must be greater than 0"),
+                                     MsgStyle::Critical, QStringLiteral("QV Error Message"));
+        return;
+    }
+    const int minutes = durationMinutes();
+    const QString suffix = recording::nameSuffix(DTPicker1->date(), DTPicker3->time(), minutes);
+    SchedTaskR(recording::fileTail(suffix, m_options.slots[7], minutes), suffix);
+}
+
+void qvschednew::copyToRemote(RScheduler &remote) const
+{
+    remote.titlename->setText(titlename->text());
+    remote.channel->setText(channel->text());
+    remote.DTPicker1->setDateTime(DTPicker1->dateTime());
+    remote.DTPicker2->setDateTime(DTPicker2->dateTime());
+    remote.DTPicker3->setDateTime(DTPicker3->dateTime());
+    remote.DTPicker4->setDateTime(DTPicker4->dateTime());
+}
+
+void qvschednew::SchedTaskR(const QString &fileTail, const QString &nameSuffix)
+{
+    try {
+        RScheduler remote(m_services, this, m_log);
+        remote.TaskName = titlename->text().trimmed() + nameSuffix;
+        if (ChkReminder->isChecked())
+            applyReminderStart();
+        const recording::RecordingTask r = recordingFromFields();
+        const bool launcher = recording::usesLauncher(r);
+        remote.TaskApplication =
+            launcher ? recording::launcherPath(m_services.programFolder) : m_paths.TvAppPath + m_paths.AppFile;
+        // The file tail as it is: no recurring mark on another PC.
+        remote.TaskParameters = recording::parameterLine(r, m_options.slots, launcher, fileTail);
+        remote.TaskDuration =
+            chkwintvoff->isChecked() ? qRound(leadingNumber(txtduration->text()) + 1) : durationMinutes();
+        copyToRemote(remote);
+        remote.BypassFlag = float(m_options.ConflictBypass);
+        remote.ReminderFlag = ChkReminder->isChecked() ? 1 : 0;
+        remote.NameSuffix = nameSuffix;
+        remote.PeriodType = float(m_period);
+        remote.WeeklyType = TriggerType::Weekly;
+        remote.WeekDayMask = float(m_weekDays);
+        remote.WintvOffFlag = chkwintvoff->isChecked() ? 1 : 0;
+        remote.exec();
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("schedtaskr: ") + e.message());
+    }
+    // The program ends when the remote scheduler closes, as after any failure on the way.
+    if (m_services.quitApplication)
+        m_services.quitApplication();
+    reject();
 }
 
 void qvschednew::reportScheduled(std::optional<quint32> status, bool honourUnattend)

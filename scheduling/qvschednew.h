@@ -24,6 +24,7 @@ class QLineEdit;
 class QRadioButton;
 class QScrollBar;
 class QTreeWidget;
+class RScheduler;
 class xpButton;
 
 namespace qvpvr {
@@ -56,6 +57,9 @@ public:
     bool TimeConflict();
     // Creates the recording: the duplicate and overlap checks, the task, the report.
     virtual void SchedTask(const QString &fileTail, const QString &nameSuffix);
+    // Hands the recording to the remote scheduler instead of writing it here; the program ends
+    // when that dialog closes.
+    void SchedTaskR(const QString &fileTail, const QString &nameSuffix);
     QString IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const;
     QString AppPath() const;
     // The week-day mask from the seven boxes.
@@ -116,6 +120,17 @@ protected:
     // "Your show has been scheduled" (not with "unattend" 1 when honourUnattend) and the dialog closes.
     void reportScheduled(std::optional<quint32> status, bool honourUnattend);
     void showRefusal(const qvpvr::recording::Refusal &refusal);
+    // A reminder starts at the start time of the start date: the date picker takes the time, the
+    // time picker the whole start, the end pickers follow.
+    void applyReminderStart();
+    // The check still owed by the box left for a button; false when it refused.
+    bool confirmBoxes();
+    // "You must have a channel entered in order to schedule" when the channel is not a number.
+    bool checkRemoteChannel();
+    // The title, the channel and the four pickers into the remote scheduler's carriers.
+    void copyToRemote(RScheduler &remote) const;
+    // The remote scheduling button: the creator's checks, then SchedTaskR; the editor's own.
+    virtual void xpButton3_Click();
     void writeLog(const QString &line) const;
     // Sets a picker as the dialog's own computations do: no change event runs.
     void setPicker(QDateTimeEdit *picker, const QDateTime &value);

@@ -147,7 +147,6 @@ void qvschednew::buildControls(const Kind &kind)
     xpButton1 = button(this, "xpButton1", kind.saveCaption);
     xpButton2 = button(this, "xpButton2", QStringLiteral("&Cancel / Quit"));
     xpButton3 = button(this, "xpButton3", QStringLiteral("&Remote Scheduling"));
-    xpButton3->setButtonEnabled(false); // scheduling on another PC is not built yet
     xpButton4 = button(this, "xpButton4", QStringLiteral("Keybrd"));
     xpButton4->setToolTip(QStringLiteral("Opens mini keyboard for using remote"));
     xpButton4->setAccessibleDescription(QStringLiteral("Opens mini keyboard for using remote"));

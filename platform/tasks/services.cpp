@@ -11,6 +11,8 @@
 #include "storelock.h"
 #include "taskscheduler.h"
 
+#include <QCoreApplication>
+
 namespace qvpvr {
 
 namespace {
@@ -63,6 +65,8 @@ Services makeServices(ServiceParts parts)
     // remote dialog gives.
     auto pcs = std::make_shared<clsNetAPI>();
     s.networkPcs = pcs;
+    s.keyring = makeDesktopKeyring();
+    s.quitApplication = [] { QCoreApplication::exit(0); }; // every event loop, the dialogs' too
     s.taskService = std::make_shared<LocalTaskServiceStarter>(s.programFolder, s.processes);
     s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock,
                            open = sftpStoreOpener(pcs)] { return std::make_unique<TaskScheduler>(store, clock, open); };

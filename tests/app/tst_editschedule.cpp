@@ -186,7 +186,7 @@ void TestEditSchedule::editorShowsTheRecordingAndSavesItUnchanged()
 
     QCOMPARE(shown.caption, QStringLiteral("Schedule Program Editor"));
     QCOMPARE(shown.saveCaption, QStringLiteral("&Save Changes"));
-    QVERIFY(!shown.remoteEnabled);
+    QVERIFY(shown.remoteEnabled);
     QCOMPARE(shown.period, period);
     for (int day = 0; day < 7; ++day)
         QCOMPARE(shown.days[day], bool(weekDays & (1 << day)));

@@ -112,6 +112,8 @@ private Q_SLOTS:
     void cutCorners_data();
     void cutCorners();
     void captionWraps();
+    void oneLineCaptionDrawnWhole_data();
+    void oneLineCaptionDrawnWhole();
     void accessKeys_data();
     void accessKeys();
     void accessKeyClicks();
@@ -311,6 +313,31 @@ void TestXpButton::captionWraps()
     // Centred: the margins left and right differ by the truncation at most.
     QVERIFY(qAbs(r.left() - (b.width() - 1 - r.right())) <= 2);
     QVERIFY(qAbs(r.top() - (b.height() - 1 - r.bottom())) <= 2);
+}
+
+void TestXpButton::oneLineCaptionDrawnWhole_data()
+{
+    QTest::addColumn<QString>("caption");
+    // Captions whose measured width is a whole pixel less than the drawn line needs.
+    QTest::newRow("refresh") << "&Refresh List";
+    QTest::newRow("schedule") << "&Schedule";
+    QTest::newRow("exit") << "E&xit";
+    QTest::newRow("list") << "&List PCs in Domain";
+}
+
+void TestXpButton::oneLineCaptionDrawnWhole()
+{
+    QFETCH(QString, caption);
+    QFont font = QApplication::font();
+    const QSize size(180, 28);
+    const QFontMetrics fm(font);
+    QString plain = caption;
+    plain.remove(u'&');
+    QVERIFY(fm.horizontalAdvance(plain) < size.width() - 3); // it fits on one line
+    // Its ink is one line high, and as wide as the whole text: no word went to a cut-off line.
+    const QRect ink = xpButton::captionInk(font, size, caption);
+    QVERIFY2(ink.height() <= fm.height(), qPrintable(QStringLiteral("ink %1 high").arg(ink.height())));
+    QVERIFY2(ink.width() >= fm.horizontalAdvance(plain) - 4, qPrintable(QStringLiteral("ink %1 wide").arg(ink.width())));
 }
 
 void TestXpButton::accessKeys_data()

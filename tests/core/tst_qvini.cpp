@@ -41,6 +41,9 @@ private Q_SLOTS:
     void writeThenReadElsewhere();
     void accentedKeyRoundTrips();
     void iniRWVerbs();
+    void removeKey_data();
+    void removeKey();
+    void removeKeyLeavesAnUnreadableFileAlone();
 };
 
 void TestQVini::read_data()
@@ -196,6 +199,65 @@ void TestQVini::iniRWVerbs()
     QCOMPARE(IniRW(name, QStringLiteral("Read"), QStringLiteral("Options"), QStringLiteral("k"), QString()), QString());
     QCOMPARE(IniRW(name, QStringLiteral("delete"), QStringLiteral("Options"), QStringLiteral("k"), QString()), QString());
     QCOMPARE(bytes(name), QByteArray("[Options]\nk=2\n"));
+}
+
+void TestQVini::removeKey_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("only that line goes, CR LF and the rest kept")
+        << QByteArray("; mine\r\n[Options]\r\nruser=ann\r\nrpass=xxAyyBz\r\nzz \xff\r\n[Other]\r\nrpass=1\r\n")
+        << "options" << "RPASS"
+        << QByteArray("; mine\r\n[Options]\r\nruser=ann\r\nzz \xff\r\n[Other]\r\nrpass=1\r\n");
+    QTest::newRow("every line of the key in every section of that name")
+        << QByteArray("[Options]\nrpass=a\n[x]\ny=1\n[OPTIONS]\n rpass = b\nk=2\n")
+        << "Options" << "rpass" << QByteArray("[Options]\n[x]\ny=1\n[OPTIONS]\nk=2\n");
+    QTest::newRow("empty value") << QByteArray("[Options]\nrpass=\n") << "Options" << "rpass" << QByteArray("[Options]\n");
+    QTest::newRow("last line without newline") << QByteArray("[Options]\nk=1\nrpass=abc") << "Options" << "rpass"
+                                               << QByteArray("[Options]\nk=1\n");
+    QTest::newRow("key missing: file untouched") << QByteArray("[Options]\nk=1") << "Options" << "rpass"
+                                                 << QByteArray("[Options]\nk=1");
+    QTest::newRow("other section only") << QByteArray("[Other]\nrpass=1\n") << "Options" << "rpass"
+                                        << QByteArray("[Other]\nrpass=1\n");
+}
+
+void TestQVini::removeKey()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, after);
+    const QString name = file(before);
+    QVini ini;
+    ini.setFileName(name);
+    ini.setApplicationKey(section);
+    QVERIFY(ini.RemoveKey(key));
+    QCOMPARE(bytes(name), after);
+    // gone, not empty: a read gives the default, where an empty value gives "Error"
+    QCOMPARE(ini.GetValue(key, QStringLiteral("no data")), QStringLiteral("no data"));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+    // a missing file has nothing to remove
+    ini.setFileName(m_dir.filePath(QStringLiteral("none.ini")));
+    QVERIFY(ini.RemoveKey(key));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("none.ini"))));
+}
+
+void TestQVini::removeKeyLeavesAnUnreadableFileAlone()
+{
+    const QString name = file("[Options]\nrpass=abc\n");
+    QFile::setPermissions(name, QFileDevice::WriteOwner);
+    QFile probe(name);
+    if (probe.open(QIODevice::ReadOnly))
+        QSKIP("this user reads files whatever their permissions (root)");
+    QVini ini;
+    ini.setFileName(name);
+    ini.setApplicationKey(QStringLiteral("Options"));
+    QVERIFY(!ini.RemoveKey(QStringLiteral("rpass")));
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(bytes(name), QByteArray("[Options]\nrpass=abc\n"));
 }
 
 QTEST_GUILESS_MAIN(TestQVini)

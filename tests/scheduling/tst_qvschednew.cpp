@@ -91,7 +91,7 @@ void TestQvschednew::defaultsAndControls()
     QCOMPARE(c.d->xpButton1->Caption(), QStringLiteral("&Schedule"));
     QCOMPARE(c.d->xpButton2->Caption(), QStringLiteral("&Cancel / Quit"));
     QCOMPARE(c.d->xpButton3->Caption(), QStringLiteral("&Remote Scheduling"));
-    QVERIFY(!c.d->xpButton3->Enabled());
+    QVERIFY(c.d->xpButton3->Enabled());
     QCOMPARE(c.d->xpButton4->toolTip(), QStringLiteral("Opens mini keyboard for using remote"));
     QCOMPARE(c.d->txtduration->toolTip(), QStringLiteral("Duration in minutes"));
     QCOMPARE(c.d->ChkEndDate->toolTip(), QStringLiteral("Include an End Date with this Program, ie run only for 5 weeks"));

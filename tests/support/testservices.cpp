@@ -1,5 +1,6 @@
 #include "testservices.h"
 
+#include "error.h"
 
 #include <QFile>
 #include <QtTest>
@@ -46,6 +47,29 @@ TestServices::TestServices()
         qFatal("cannot create a temporary data folder");
     services = makeServices(ServiceParts{dir.path(), dir.filePath(QStringLiteral("bin")), prompter, clock, processes, nullptr});
     services.timeZones = timeZones;
+    services.keyring = keyring;
+    services.quitApplication = [quits = quits] { ++*quits; };
+}
+
+std::optional<QString> MemoryKeyring::read(const QString &key)
+{
+    if (refuse || !secrets.contains(key))
+        return std::nullopt;
+    return secrets.value(key);
+}
+
+void MemoryKeyring::write(const QString &key, const QString &secret)
+{
+    if (refuse)
+        throw PlatformError(QStringLiteral("no keyring"));
+    secrets.insert(key, secret);
+}
+
+void MemoryKeyring::remove(const QString &key)
+{
+    if (refuse)
+        throw PlatformError(QStringLiteral("no keyring"));
+    secrets.remove(key);
 }
 
 void TestServices::writeFile(const QString &name, const QByteArray &bytes) const

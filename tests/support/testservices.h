@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QQueue>
 #include <QTemporaryDir>
 #include <memory>
@@ -69,6 +70,18 @@ public:
     QString location() const override { return QStringLiteral("/usr/share/zoneinfo"); }
 };
 
+// A keyring in memory; a test can make it refuse to keep anything, as a desktop without one does.
+class MemoryKeyring : public Keyring
+{
+public:
+    QMap<QString, QString> secrets;
+    bool refuse = false;
+
+    std::optional<QString> read(const QString &key) override;
+    void write(const QString &key, const QString &secret) override;
+    void remove(const QString &key) override;
+};
+
 // Services over a fresh temporary data folder, with the doubles above and the real registry
 // reader (registry.ini in the data folder).
 struct TestServices
@@ -79,6 +92,8 @@ struct TestServices
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<RecordingProcessStarter> processes = std::make_shared<RecordingProcessStarter>();
     std::shared_ptr<FixedTimeZones> timeZones = std::make_shared<FixedTimeZones>();
+    std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
+    std::shared_ptr<int> quits = std::make_shared<int>(0); // calls of the program's end
     Services services;
 
     QString path(const QString &name) const { return dir.filePath(name); }

@@ -1,0 +1,494 @@
+// The remote scheduler's behaviour: the remembered boxes, the PCs of the network, the chosen PC's
+// recordings and their deletion, and the creation of the handed-over recording on that PC.
+#include "rscheduler.h"
+
+#include "diagnosticlog.h"
+#include "fieldvalidation.h"
+#include "options.h"
+#include "qvini.h"
+#include "recordinglist.h"
+#include "remoteform.h"
+#include "schedulechecks.h"
+#include "taskscheduler.h"
+#include "xpbutton.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace qvpvr;
+
+namespace {
+
+const QString kOptions = QStringLiteral("Options");
+const QString kRead = QStringLiteral("read");
+const QString kWrite = QStringLiteral("write");
+const QString kScheduleTo = QStringLiteral("&Schedule to: ");
+const QString kMessageTitle = QStringLiteral("DI Dedudariz");
+
+// The hourglass while a PC is asked, put back however the asking ends.
+class WaitPointer
+{
+public:
+    WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitPointer() { QApplication::restoreOverrideCursor(); }
+    WaitPointer(const WaitPointer &) = delete;
+    WaitPointer &operator=(const WaitPointer &) = delete;
+};
+
+// The services' keyring; one that keeps nothing where the services carry none.
+Keyring &keyringOf(const Services &services)
+{
+    static NoKeyring none;
+    return services.keyring ? *services.keyring : none;
+}
+
+} // namespace
+
+RScheduler::RScheduler(const Services &services, QWidget *parent, LogWriter log)
+    : QDialog(parent),
+      m_services(services),
+      m_log(std::move(log)),
+      m_guard(services.prompter, m_log),
+      m_validation(new FieldValidation(this))
+{
+    buildControls();
+    connectHandlers();
+    m_guard.run([this] { Form_Load(); });
+}
+
+RScheduler::~RScheduler() = default;
+
+// ---- wiring ----
+
+void RScheduler::connectHandlers()
+{
+    const auto check = [this](bool (RScheduler::*validate)()) {
+        return [this, validate] {
+            m_guard.run([&] { (this->*validate)(); });
+            return true; // no box of this dialog keeps the focus
+        };
+    };
+    m_validation->watch(txtdomain, check(&RScheduler::txtdomain_Validate));
+    m_validation->watch(txtpcname, check(&RScheduler::txtpcname_Validate));
+    m_validation->watch(txtuser, check(&RScheduler::txtuser_Validate));
+    m_validation->watch(txtpassword, check(&RScheduler::txtpassword_Validate));
+    for (xpButton *b : {xpButton1, xpButton2, xpButton3, xpButton4})
+        m_validation->watchButton(b);
+    m_validation->watchButton(Image1);
+
+    connect(xpButton1, &xpButton::Click, this, m_guard(this, &RScheduler::xpButton1_Click));
+    connect(xpButton2, &xpButton::Click, this, m_guard(this, &RScheduler::xpButton2_Click));
+    connect(xpButton3, &xpButton::Click, this, m_guard([this] {
+                m_validation->confirm();
+                reject();
+            }));
+    connect(xpButton4, &xpButton::Click, this, m_guard(this, &RScheduler::xpButton4_Click));
+    connect(Image1, &QToolButton::clicked, this, m_guard(this, &RScheduler::Image1_Click));
+    connect(lvServers, &QTreeWidget::itemClicked, this, m_guard(this, &RScheduler::lvServers_Click));
+    // A remote or the keyboard picks a PC as a click does.
+    connect(lvServers, &QTreeWidget::itemActivated, this, m_guard(this, &RScheduler::lvServers_Click));
+    txtdomain->installEventFilter(this); // txtdomain_GotFocus
+}
+
+bool RScheduler::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtdomain && event->type() == QEvent::FocusIn && !txtdomain->text().isEmpty())
+        QTimer::singleShot(0, txtdomain, &QLineEdit::selectAll); // SelectAllText, after the click
+    return QDialog::eventFilter(watched, event);
+}
+
+void RScheduler::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The dialog is modal: no other window of the program can take the activation from it, so the
+    // one activation among the program's windows is its opening.
+    if (!m_activated) {
+        m_activated = true;
+        Form_Activate();
+    }
+}
+
+void RScheduler::writeLog(const QString &line) const
+{
+    if (m_log)
+        m_log(line);
+}
+
+QString RScheduler::IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const
+{
+    return qvpvr::IniRW(m_services.settingsFile(), verb, section, key, value);
+}
+
+TaskScheduler &RScheduler::scheduler()
+{
+    if (!m_scheduler)
+        m_scheduler = m_services.makeTaskScheduler();
+    return *m_scheduler;
+}
+
+// ---- loading ----
+
+void RScheduler::Form_Load()
+{
+    const auto restore = [this](QLineEdit *box, const QString &key) {
+        box->setText(remote::shownSetting(IniRW(kRead, kOptions, key, QString())));
+    };
+    restore(txtdomain, remote::DomainKey);
+    restore(txtpcname, remote::PcNameKey);
+    restore(txtuser, remote::UserKey);
+
+    // An earlier version's scrambled password moves to the keyring once, and leaves the file.
+    const QString scrambled = IniRW(kRead, kOptions, remote::LegacyPasswordKey, QString());
+    if (scrambled != QLatin1String("no data")) {
+        const QString password = remote::unscramblePassword(scrambled);
+        txtpassword->setText(password);
+        try {
+            if (password.isEmpty())
+                keyringOf(m_services).remove(remote::PasswordSecret);
+            else
+                keyringOf(m_services).write(remote::PasswordSecret, password);
+            m_keptPassword = password;
+        } catch (const PlatformError &e) {
+            writeLog(QStringLiteral("rscheduler: the remembered password is no longer kept in qvsched.ini and could "
+                                    "not be moved to the keyring: ")
+                     + e.message());
+        }
+        QVini ini;
+        ini.setFileName(m_services.settingsFile());
+        ini.setApplicationKey(kOptions);
+        if (!ini.RemoveKey(remote::LegacyPasswordKey))
+            writeLog(QStringLiteral("rscheduler: the old password could not be removed from qvsched.ini"));
+    } else {
+        m_keptPassword = keyringOf(m_services).read(remote::PasswordSecret).value_or(QString());
+        txtpassword->setText(m_keptPassword);
+    }
+    // No PC is selected yet: this lists the recordings of this PC.
+    ListRefresh();
+}
+
+void RScheduler::Form_Activate()
+{
+    lvServers->clear();
+}
+
+// ---- the remembered boxes ----
+
+void RScheduler::rememberSetting(const QString &key, const QString &text)
+{
+    // An empty value would read back as "Error": an emptied box forgets its setting instead.
+    if (text.isEmpty()) {
+        QVini ini;
+        ini.setFileName(m_services.settingsFile());
+        ini.setApplicationKey(kOptions);
+        ini.RemoveKey(key);
+    } else {
+        IniRW(kWrite, kOptions, key, text);
+    }
+}
+
+bool RScheduler::txtdomain_Validate()
+{
+    rememberSetting(remote::DomainKey, txtdomain->text());
+    return true;
+}
+
+bool RScheduler::txtuser_Validate()
+{
+    rememberSetting(remote::UserKey, txtuser->text());
+    return true;
+}
+
+bool RScheduler::txtpassword_Validate()
+{
+    const QString password = txtpassword->text();
+    if (password == m_keptPassword)
+        return true;
+    try {
+        if (password.isEmpty())
+            keyringOf(m_services).remove(remote::PasswordSecret);
+        else
+            keyringOf(m_services).write(remote::PasswordSecret, password);
+        m_keptPassword = password;
+    } catch (const PlatformError &e) {
+        // Not remembered; the dialog goes on with the typed password.
+        writeLog(QStringLiteral("rscheduler: the password is not remembered: ") + e.message());
+    }
+    return true;
+}
+
+bool RScheduler::txtpcname_Validate()
+{
+    txtpcname->setText(remote::withPcPrefix(txtpcname->text()));
+    IniRW(kWrite, kOptions, remote::PcNameKey, txtpcname->text());
+    WaitPointer wait;
+    const bool selected = selectPc();
+    setScheduleCaption();
+    if (selected)
+        ListRefresh();
+    else
+        showListError();
+    return true;
+}
+
+// ---- the chosen PC ----
+
+bool RScheduler::selectPc()
+{
+    TaskScheduler &tasks = scheduler();
+    try {
+        // A new account may reach the PC selected before again, and fail as a selection does.
+        tasks.setRemoteAccount(txtuser->text(), txtpassword->text());
+        tasks.selectComputer(txtpcname->text().trimmed());
+        return true;
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("rscheduler: select computer: ") + e.message());
+        ListTasks->clear();
+        return false;
+    }
+}
+
+void RScheduler::setScheduleCaption()
+{
+    xpButton1->setCaption(kScheduleTo + txtpcname->text());
+    xpButton1->setAccessibleName(xpButton1->plainCaption());
+}
+
+void RScheduler::showListError()
+{
+    // Shown with the normal pointer, also from within the hourglass of a selection.
+    const bool waiting = QApplication::overrideCursor() != nullptr;
+    if (waiting)
+        QApplication::restoreOverrideCursor();
+    const auto hourglassAgain = qScopeGuard([waiting] {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    });
+    m_services.prompter->message(QStringLiteral("An Error occurred listing scheduled task on select computer"),
+                                 MsgStyle::Critical, kMessageTitle);
+}
+
+void RScheduler::ListRefresh()
+{
+    ListTasks->clear();
+    TaskScheduler &tasks = scheduler();
+    try {
+        tasks.refresh();
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("rscheduler listrefresh: ") + e.message());
+        showListError();
+        return;
+    }
+    for (int i = 1; i <= tasks.count(); ++i) {
+        try {
+            const Task task = tasks.item(i);
+            if (!recording::isRecordingMarker(task.markerText()))
+                continue;
+            const std::optional<QDateTime> next = task.nextRunTime();
+            auto *row = new QTreeWidgetItem({recording::titleOf(task.name(), task.markerText()),
+                                             next ? generalDateTime(*next) : QString(), task.name()});
+            row->setData(0, Qt::UserRole, recording::rowKey(i));
+            ListTasks->addTopLevelItem(row);
+        } catch (const PlatformError &e) {
+            // Rows added before the failure stay.
+            writeLog(QStringLiteral("rscheduler listrefresh: task %1: ").arg(i) + e.message());
+            showListError();
+            return;
+        }
+    }
+}
+
+void RScheduler::xpButton4_Click()
+{
+    if (!m_validation->confirm() || txtpcname->text().isEmpty())
+        return;
+    WaitPointer wait;
+    const bool selected = selectPc();
+    setScheduleCaption();
+    if (selected)
+        ListRefresh();
+    else
+        showListError();
+}
+
+void RScheduler::lvServers_Click()
+{
+    QTreeWidgetItem *row = lvServers->currentItem();
+    if (lvServers->topLevelItemCount() == 0 || !row)
+        return;
+    txtpcname->setText(QStringLiteral("\\\\") + row->text(0));
+    // The list is not refreshed here: "Refresh List" or leaving the PC box does that.
+    selectPc();
+    setScheduleCaption();
+}
+
+void RScheduler::Image1_Click()
+{
+    m_validation->confirm();
+    QTreeWidgetItem *row = ListTasks->currentItem();
+    if (!row)
+        return;
+    const std::optional<int> index = recording::indexOfKey(row->data(0, Qt::UserRole).toString());
+    if (!index || *index <= 0)
+        return;
+    if (m_services.prompter->message(QStringLiteral("Are you sure you want to delete selected TV recording schedule?"),
+                                     MsgStyle::YesNo, QString())
+        != Answer::Yes)
+        return;
+    try {
+        // Only the row's own task: the other PC's service may have removed a finished recording
+        // since the list was read, and another task would then stand at that position.
+        if (recording::taskOfRow(scheduler(), *index, row->text(2)))
+            scheduler().remove(*index);
+        else
+            writeLog(QStringLiteral("rscheduler: %1 is no longer scheduled").arg(row->text(2)));
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("rscheduler: delete: ") + e.message());
+    }
+    ListRefresh();
+}
+
+// ---- the PCs of the network ----
+
+void RScheduler::xpButton2_Click()
+{
+    m_validation->confirm();
+    if (m_listing)
+        return; // one listing at a time: a second one would mix its rows into the first's
+    m_listing = true;
+    QPointer<RScheduler> self(this);
+    {
+        WaitPointer wait;
+        lvServers->clear();
+        const QStringList names = remote::serverNames(m_services.networkPcs->EnumerateServers(-1, txtdomain->text()));
+        for (const QString &name : names) {
+            const QString version = m_services.networkPcs->GetServerVersion(name);
+            if (!version.isEmpty())
+                lvServers->addTopLevelItem(new QTreeWidgetItem({name, version}));
+            // The dialog answers the user while slow PCs are asked.
+            QCoreApplication::processEvents();
+            if (!self || !isVisible())
+                break;
+        }
+    }
+    if (self)
+        m_listing = false;
+}
+
+// ---- creating the recording ----
+
+void RScheduler::xpButton1_Click()
+{
+    if (!m_validation->confirm())
+        return;
+    if (txtpcname->text().isEmpty()) {
+        m_services.prompter->message(QStringLiteral("Please enter a Remote PC Name"), MsgStyle::Ok, QString());
+        return;
+    }
+    if (!selectPc()) {
+        // Nothing is created where the PC box does not say.
+        m_services.prompter->message(QStringLiteral("Your show was not scheduled"), MsgStyle::Critical,
+                                     QStringLiteral("Error Message"));
+        return;
+    }
+    SchedTask();
+}
+
+bool RScheduler::ListConflict(const QString &nameSuffix) const
+{
+    QStringList names;
+    for (int i = 0; i < ListTasks->topLevelItemCount(); ++i)
+        names.append(ListTasks->topLevelItem(i)->text(2));
+    return recording::ListConflict(names, titlename->text(), nameSuffix);
+}
+
+bool RScheduler::TimeConflict()
+{
+    return recording::TimeConflict(scheduler(), QDateTime(DTPicker1->date(), DTPicker3->time()), TaskDuration);
+}
+
+void RScheduler::SchedTask()
+{
+    const QString notScheduled = QStringLiteral("Your show was not scheduled");
+    const QString errorTitle = QStringLiteral("Error Message");
+    if (ListConflict(NameSuffix)) {
+        m_services.prompter->message(
+            QStringLiteral("This show seems to be already scheduled, check the list or change the title"),
+            MsgStyle::Critical, programTitle());
+        return;
+    }
+    bool overlap = false;
+    try {
+        overlap = TimeConflict();
+    } catch (const PlatformError &e) {
+        // The PC's recordings cannot be read: nothing can be checked there, nor created.
+        writeLog(QStringLiteral("rscheduler schedtask: ") + e.message());
+        ListRefresh();
+        m_services.prompter->message(notScheduled, MsgStyle::Critical, errorTitle);
+        return;
+    }
+    ListRefresh();
+    const recording::ConflictVerdict verdict =
+        recording::conflictVerdict(false, overlap, ReminderFlag != 0, BypassFlag != 0);
+    if (verdict.message)
+        m_services.prompter->message(verdict.message->text, verdict.message->style, programTitle());
+    if (!verdict.proceed)
+        return;
+
+    std::optional<quint32> status;
+    try {
+        Task task = scheduler().create(TaskName);
+        recording::ComposedTask composed;
+        composed.name = TaskName;
+        composed.application = TaskApplication;
+        composed.parameters = TaskParameters;
+        Trigger &trigger = composed.trigger;
+        trigger.type = qRound(PeriodType);
+        if (PeriodType == WeeklyType)
+            trigger.daysOfWeek = qRound(WeekDayMask);
+        trigger.beginDate = DTPicker1->date();
+        trigger.startTime = QTime(DTPicker3->time().hour(), DTPicker3->time().minute());
+        trigger.endDate = DTPicker2->date();
+        trigger.duration = TaskDuration;
+        if (WintvOffFlag == 1)
+            trigger.flags = TriggerFlags::KillAtDurationEnd;
+        // The account typed here, whatever this PC is; the password only reaches the store's
+        // connection.
+        recording::writeInto(task, composed, txtuser->text(), txtpassword->text());
+        task.save();
+        status = task.status();
+    } catch (const PlatformError &e) {
+        // Nothing was created: the save writes the whole task or none of it. The dialog stays
+        // open for another try.
+        writeLog(QStringLiteral("rscheduler schedtask: ") + e.message());
+    }
+    ListRefresh();
+    if (!status || *status != TaskStatus::HasNotRun) {
+        m_services.prompter->message(notScheduled, MsgStyle::Critical, errorTitle);
+        return;
+    }
+    const auto option = [this](const char *key) {
+        return leadingNumber(IniRW(kRead, kOptions, QString::fromLatin1(key), QString()));
+    };
+    if (option("unattend") == 1) {
+        endApplication();
+        return;
+    }
+    if (option("disprompts") != 1)
+        m_services.prompter->message(QStringLiteral("Your show has been scheduled"), MsgStyle::Information,
+                                     QStringLiteral("System Message"));
+    if (option("donotquit") != 1)
+        endApplication();
+}
+
+void RScheduler::endApplication()
+{
+    if (m_services.quitApplication)
+        m_services.quitApplication();
+    reject();
+}

@@ -1,0 +1,77 @@
+// The desktop keyring on a desktop without one: a session bus of the test's own where no keyring
+// service answers. Nothing is read, a write fails saying so, and the secret lands in no file:
+// QtKeychain's plain-file fallback stays off.
+#include "keyring.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qvpvr;
+
+class TestDesktopKeyring : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    QProcess m_bus;
+
+private Q_SLOTS:
+    void initTestCase();
+    void withoutKeyringNothingIsKept();
+    void cleanupTestCase();
+};
+
+void TestDesktopKeyring::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    // Every place a fallback could write to is the test's own.
+    qputenv("HOME", m_home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qunsetenv("DISPLAY");
+    // The KWallet side: the one where QtKeychain falls back to a plain file when asked to.
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    qputenv("KDE_SESSION_VERSION", "5");
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    m_bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY(m_bus.waitForStarted(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 20000);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.readLine().trimmed());
+}
+
+void TestDesktopKeyring::withoutKeyringNothingIsKept()
+{
+    const QString secret = QStringLiteral("never-in-a-file-7Q");
+    const std::shared_ptr<Keyring> keyring = makeDesktopKeyring();
+    QVERIFY(!keyring->read(QStringLiteral("rpass")).has_value());
+    try {
+        keyring->write(QStringLiteral("rpass"), secret);
+        QFAIL("a write without a keyring succeeded");
+    } catch (const PlatformError &e) {
+        QVERIFY(!e.message().isEmpty());
+        QVERIFY(!e.message().contains(secret));
+    }
+    QVERIFY(!keyring->read(QStringLiteral("rpass")).has_value());
+    QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains(secret.toUtf8()), qPrintable(file.fileName()));
+    }
+}
+
+void TestDesktopKeyring::cleanupTestCase()
+{
+    if (m_bus.state() != QProcess::NotRunning) {
+        m_bus.kill();
+        m_bus.waitForFinished(20000);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDesktopKeyring)
+#include "tst_desktopkeyring.moc"
