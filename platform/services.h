@@ -5,6 +5,7 @@
 // real stand-ins and for a test with doubles, from the same parts.
 #include "clock.h"
 #include "networkpcs.h"
+#include "player.h"
 #include "processstarter.h"
 #include "prompter.h"
 #include "registry.h"
@@ -40,6 +41,7 @@ struct Services
     std::shared_ptr<Trash> trash;           // the desktop trash; a test may put a failing one in
     std::shared_ptr<NetworkPcs> networkPcs; // the PCs of the network for remote scheduling
     TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
+    PlayerFactory makePlayer; // the built-in media players; set where the windows are made, empty = none
 
     QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }
     QString settingsFile() const { return dataFile(QStringLiteral("qvsched.ini")); }

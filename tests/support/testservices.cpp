@@ -46,6 +46,7 @@ TestServices::TestServices()
         qFatal("cannot create a temporary data folder");
     services = makeServices(ServiceParts{dir.path(), dir.filePath(QStringLiteral("bin")), prompter, clock, processes, nullptr});
     services.timeZones = timeZones;
+    services.makePlayer = players.factory();
 }
 
 void TestServices::writeFile(const QString &name, const QByteArray &bytes) const

@@ -2,6 +2,7 @@
 // Doubles of the platform services for tests: a prompter that answers from a script and records
 // every box, a clock the test sets, a process starter that records what it was asked to start,
 // a zone list and current zone the test chooses.
+#include "fakeplayer.h"
 #include "services.h"
 
 #include <QDateTime>
@@ -78,6 +79,7 @@ struct TestServices
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<RecordingProcessStarter> processes = std::make_shared<RecordingProcessStarter>();
     std::shared_ptr<FixedTimeZones> timeZones = std::make_shared<FixedTimeZones>();
+    FakePlayers players; // the media players the windows made
     Services services;
 
     QString path(const QString &name) const { return dir.filePath(name); }
