@@ -183,7 +183,8 @@ void qvpvrsched::FreeDiskSpace()
 {
     // Where the folder is on no volume (a drive letter, a relative path) no figure is better than
     // a wrong one.
-    const std::optional<Volume> volume = volumeOf(m_paths.LibPath);
-    LblDrvSpace1->setText(volume ? freeSpaceCaption(m_paths.LibPath, volume->mountPoint, volume->bytesAvailable)
-                                 : QString());
+    // The folder the library shows now, which a move or the change-folder button may have changed.
+    const QString folder = m_paths.libraryFolder.isEmpty() ? m_paths.LibPath : m_paths.libraryFolder;
+    const std::optional<Volume> volume = volumeOf(folder);
+    LblDrvSpace1->setText(volume ? freeSpaceCaption(folder, volume->mountPoint, volume->bytesAvailable) : QString());
 }

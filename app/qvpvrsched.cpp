@@ -42,6 +42,7 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, std::unique_ptr<qvpvr::N
 
     buildSideMenu();
     buildRecordingsList();
+    buildLibraryList();
     buildClockArea();
     buildLayout();
     setTabOrder(ListView2, ListTasks);

@@ -3,8 +3,9 @@
 // diagnostic log, the clock tick, the option slots and the path fields, runs the start-up stages in
 // their fixed order when it loads, and dispatches the side menu. Each area of the form lives in a
 // source file of its own: mainlayout.cpp (layout and window handling), sidemenu.cpp (side menu and
-// modes), recordingslist.cpp (the scheduled recordings and the detail panel), clockarea.cpp (the
-// clock, the time zones, the notification-area icon and the free-space caption).
+// modes), recordingslist.cpp (the scheduled recordings and the detail panel), librarylist.cpp (the
+// recorded videos of Library mode and their file operations), clockarea.cpp (the clock, the time
+// zones, the notification-area icon and the free-space caption).
 #include "diagnosticlog.h"
 #include "guard.h"
 #include "notificationicon.h"
@@ -31,12 +32,15 @@ class QMenu;
 class QPushButton;
 class QTimeEdit;
 class QTreeView;
-class QTreeWidget;
 
 namespace qvpvr {
+class LibraryModel;
 class RecordingsModel;
 class Task;
 class TaskScheduler;
+namespace library {
+struct LibraryState;
+}
 }
 
 class qvpvrsched : public QWidget
@@ -64,6 +68,9 @@ public:
     // The free-space caption of the library's drive. Run at start-up and again after every
     // library operation that frees or takes space or changes the folder, so that it is never stale.
     void FreeDiskSpace();
+    // Dir1.Path: the folder Library mode lists. The change-folder button and a move change it
+    // until the program ends; it is never written to the settings.
+    QString libraryFolder() const;
 
     const qvpvr::Options &options() const { return m_options; }
     const qvpvr::PathFields &paths() const { return m_paths; }
@@ -122,10 +129,25 @@ private:
 
     // What later windows complete; until then they do nothing visible.
     void NewDirectory();
+    void libstopprev_Click();
+
+    // librarylist.cpp
+    void buildLibraryList();
+    // Lists the library folder again; selectFile stays selected when still listed, else the row
+    // at fallbackRow (0-based; -1: the first row).
+    void refreshLibrary(const QString &selectFile, int fallbackRow);
+    void watchLibrary();
+    void ListLibrary_ColumnClick(int column);
+    // Double-click or Enter on a row: play it.
+    void ListLibrary_DblClick();
+    void setLibraryFolder(const QString &folder); // Dir1.Path, with its change handler
+    QString selectedLibraryFile() const;          // "" when no row is selected
+    qvpvr::library::LibraryState libraryState() const;
+    QString BrowseDirectorysOnly(const QString &title, const QString &startFolder);
+    void CmdChgPath_Click();
     void LibMoveFile();
     void LibDeleteFile();
     void LibRenameFile();
-    void libstopprev_Click();
 
     // recordingslist.cpp
     void buildRecordingsList();
@@ -166,6 +188,8 @@ private:
     QPoint m_dragWindowStart;
     QFileSystemWatcher m_storeWatch;
     QTimer m_storeChanged;
+    QFileSystemWatcher m_libraryWatch; // the library folder
+    QTimer m_libraryChanged;
 
     QList<qvpvr::TimeZoneRecord> TimeZones; // the PC's zones, in list order
     qvpvr::TimeZoneRecord ZonePair[2];
@@ -194,7 +218,8 @@ private:
     QListWidget *ListMedia; // media menu of Library mode
     QTreeView *ListTasks;
     qvpvr::RecordingsModel *m_tasksModel;
-    QTreeWidget *ListLibrary;
+    QTreeView *ListLibrary;
+    qvpvr::LibraryModel *m_libraryModel;
     QLineEdit *TxtLibPath;
     QPushButton *CmdChgPath;
 

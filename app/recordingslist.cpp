@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QTimeEdit>
 #include <QTreeView>
-#include <QTreeWidget>
 
 using namespace qvpvr;
 
@@ -69,15 +68,6 @@ void qvpvrsched::buildRecordingsList()
                     showDetails(current.row());
             }));
     connect(ListTasks, &QTreeView::doubleClicked, this, m_guard(this, &qvpvrsched::EditSchedule));
-
-    ListLibrary = new QTreeWidget(this);
-    ListLibrary->setObjectName(QStringLiteral("ListLibrary"));
-    ListLibrary->setAccessibleName(QStringLiteral("Recorded videos"));
-    ListLibrary->setRootIsDecorated(false);
-    ListLibrary->setHeaderLabels({QStringLiteral("Video Title"), QStringLiteral("Duration"), QStringLiteral("Rec Date"),
-                                  QStringLiteral("File Size    "), QStringLiteral("Recorded File Name")});
-    ListLibrary->setToolTip(QStringLiteral("Double Click or press Enter to Play Selected Video"));
-    ListLibrary->hide();
 
     // The task service changes the store (a run ended, a finished task went): follow it.
     m_storeChanged.setSingleShot(true);

@@ -273,8 +273,4 @@ void qvpvrsched::CreateSchedule()
 
 // The operations behind the entries that the schedule dialogs, the library and the player bring.
 void qvpvrsched::NewDirectory() {}
-void qvpvrsched::LibMoveFile() {}
-void qvpvrsched::LibDeleteFile() {}
-void qvpvrsched::LibRenameFile() {}
-void qvpvrsched::ListLibRefresh() {}
 void qvpvrsched::libstopprev_Click() {}

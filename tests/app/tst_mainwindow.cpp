@@ -116,7 +116,13 @@ void TestMainWindow::sideMenuAndModes()
     QCOMPARE(f.label("Label15"), QStringLiteral("DU ZUR Ozureruza"));
     QCOMPARE(f.label("Label16"), QStringLiteral("Switch to Library Mode"));
     QVERIFY(f.list()->isVisible() && !f.child<QWidget>("TxtLibPath")->isVisible());
-    QVERIFY(f.t.readFile(QStringLiteral("qvpvrserr.log")).endsWith("Log file closed\r\nlistrefresh: stage1 completed\r\n"));
+    // The switch to Library mode listed the folder, the switch back the recordings.
+    const QByteArray log = f.t.readFile(QStringLiteral("qvpvrserr.log"));
+    const QByteArray afterLoad = log.mid(log.indexOf("Log file closed\r\n") + 17);
+    QVERIFY(afterLoad.startsWith("listlibrefresh: dir.path="));
+    QVERIFY(afterLoad.contains("\r\nlistlibrefresh: stage1 completed\r\nlistlibrefresh: FC total: "));
+    QVERIFY(afterLoad.endsWith("\r\nlistrefresh: stage1 completed\r\n"));
+    QCOMPARE(afterLoad.count("listrefresh: stage1 completed"), 1);
 }
 
 void TestMainWindow::draggingByTheTitleMovesTheWindow()

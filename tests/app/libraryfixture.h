@@ -1,0 +1,168 @@
+#pragma once
+// The main window in Library mode over a library folder of prepared files, with a trash in a
+// folder of the test (or one that refuses) and the helpers the library tests share.
+#include "artwork.h"
+#include "error.h"
+#include "librarymodel.h"
+#include "mainwindowfixture.h"
+#include "trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace qvpvr::test {
+
+inline const QString kNews = QStringLiteral("News_0704_2004_2130_0060QV.mpg");
+
+// A trash in a folder of the test, or one that refuses.
+class FolderTrash : public Trash
+{
+public:
+    QString folder;
+    bool refuse = false;
+    QStringList trashed;
+    QString moveToTrash(const QString &path) override
+    {
+        if (refuse)
+            throw PlatformError(QStringLiteral("The trash is full."));
+        const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+        if (!QFile::rename(path, target))
+            throw PlatformError(QStringLiteral("cannot trash %1").arg(path));
+        trashed << path;
+        return target;
+    }
+};
+
+// Holds the recorder's lock on a file, as the recorder does while it writes.
+class RecorderLock
+{
+public:
+    explicit RecorderLock(const QString &path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
+    {
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+            qFatal("cannot lock %s", qPrintable(path));
+    }
+    ~RecorderLock() { ::close(m_fd); }
+    RecorderLock(const RecorderLock &) = delete;
+    RecorderLock &operator=(const RecorderLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct LibraryWindow : Window
+{
+    QString lib;  // the configured library folder
+    QString dest; // another folder on the same volume
+    std::shared_ptr<FolderTrash> trash = std::make_shared<FolderTrash>();
+
+    LibraryWindow()
+    {
+        lib = t.path(QStringLiteral("Videos"));
+        dest = t.path(QStringLiteral("Archive"));
+        trash->folder = t.path(QStringLiteral("trash"));
+        for (const QString &folder : {lib, dest, trash->folder})
+            if (!QDir().mkpath(folder))
+                qFatal("no folder %s", qPrintable(folder));
+        t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\nlibpath=" + QFile::encodeName(lib) + "\n");
+        t.services.trash = trash;
+    }
+    void put(const QString &name, const QByteArray &bytes = "video") const
+    {
+        writeBytes(QDir(lib).filePath(name), bytes);
+    }
+    bool has(const QString &name) const { return QFileInfo::exists(QDir(lib).filePath(name)); }
+    // Opens the window and switches it to Library mode with the side menu.
+    bool openLibrary()
+    {
+        if (!open())
+            return false;
+        clickEntry(5);
+        return w->isLibraryMode();
+    }
+    QTreeView *library() const { return child<QTreeView>("ListLibrary"); }
+    QAbstractItemModel *model() const { return library()->model(); }
+    int rows() const { return model()->rowCount(); }
+    QString libCell(int row, int c) const { return model()->index(row, c).data().toString(); }
+    QStringList libColumn(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < rows(); ++r)
+            out << libCell(r, c);
+        return out;
+    }
+    int rowOf(const QString &fileName) const
+    {
+        for (int r = 0; r < rows(); ++r)
+            if (model()->index(r, 0).data(LibraryModel::FileNameRole).toString() == fileName)
+                return r;
+        return -1;
+    }
+    // The file of the selected row, "" when none.
+    QString selectedFile() const
+    {
+        const QModelIndexList rowsSelected = library()->selectionModel()->selectedRows();
+        return rowsSelected.isEmpty() ? QString() : rowsSelected.first().data(LibraryModel::FileNameRole).toString();
+    }
+    void select(const QString &fileName) const
+    {
+        const int r = rowOf(fileName);
+        if (r < 0)
+            qFatal("no row for %s", qPrintable(fileName));
+        const QRect cell = library()->visualRect(model()->index(r, 0));
+        QTest::mouseClick(library()->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    void clickHeader(int section) const
+    {
+        QHeaderView *header = library()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    }
+    // The header that carries a sort icon and which: 1 descending, 2 ascending; -1 when none.
+    QPair<int, int> headerIcon() const
+    {
+        for (int c = 0; c < model()->columnCount(); ++c) {
+            const QVariant icon = model()->headerData(c, Qt::Horizontal, Qt::DecorationRole);
+            if (icon.isValid()) {
+                const QImage shown = icon.value<QIcon>().pixmap(16, 16).toImage();
+                const QImage descending = artwork::sortIcon(true).pixmap(16, 16).toImage();
+                return {c, shown == descending ? 1 : 2};
+            }
+        }
+        return {-1, 0};
+    }
+    QString folderText() const { return child<QLineEdit>("TxtLibPath")->text(); }
+    QStringList logLines() const
+    {
+        return QString::fromUtf8(t.readFile(QStringLiteral("qvpvrserr.log"))).remove(QLatin1Char('\r')).split('\n');
+    }
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const PromptRecord &r : t.prompter->shown)
+            out << QStringLiteral("%1 %2: %3").arg(r.kind).arg(r.style).arg(r.text);
+        return out;
+    }
+};
+
+} // namespace qvpvr::test
