@@ -212,7 +212,8 @@ public:
         if (settings.showVideo) {
             auto *video = new MpvVideo(m_mpv, m_box);
             video->onFrameShown = [this] {
-                if (!m_frameShown) {
+                // A picture of the file before, drawn late, is not this file's first.
+                if (!m_frameShown && m_loaded) {
                     m_frameShown = true;
                     Q_EMIT FirstFrame();
                 }
@@ -544,8 +545,9 @@ private:
         auto *bar = new QWidget(m_box);
         bar->setObjectName(QStringLiteral("controls"));
         QPalette p = bar->palette();
-        p.setColor(QPalette::Window, QColor(0x20, 0x28, 0x40));
-        p.setColor(QPalette::WindowText, Qt::white);
+        // Light, so that the style's transport icons (dark glyphs) stand out.
+        p.setColor(QPalette::Window, QColor(0xd8, 0xde, 0xe9));
+        p.setColor(QPalette::WindowText, Qt::black);
         bar->setPalette(p);
         bar->setAutoFillBackground(true);
         auto *row = new QHBoxLayout(bar);
