@@ -185,6 +185,11 @@ public:
         option("osd-level", QStringLiteral("0"));
         option("terminal", QStringLiteral("no"));
         option("hwdec", QStringLiteral("no"));
+        // A file decides nothing but its own pictures: mpv's playlist, EDL and cue readers would
+        // follow the names and addresses written in a file that only looks like a recording, so
+        // every file goes to libavformat, which may open further local files only.
+        option("demuxer", QStringLiteral("lavf"));
+        option("demuxer-lavf-o", QStringLiteral("protocol_whitelist=file"));
         if (mpv_initialize(m_mpv) < 0)
             qFatal("mpv: cannot start a player");
         // Whether the file got anywhere: one that ends at its start holds nothing to watch.

@@ -147,6 +147,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("not a video") << QByteArray("This is a shopping list, not a recording.\n").repeated(50);
         QTest::newRow("empty") << QByteArray();
+        // Lists in disguise: the player follows no name or address written in a file, not even
+        // one of a video it would play.
+        const QByteArray clipPath = QFile::encodeName(m_clip);
+        QTest::newRow("playlist") << "#EXTM3U\n#EXTINF:60,\n" + clipPath + "\nhttp://127.0.0.1:9/a.mpg\n";
+        QTest::newRow("mpv EDL") << "# mpv EDL v0\n" + clipPath + ",0,10\n";
         QFile clip(m_clip);
         QVERIFY(clip.open(QIODevice::ReadOnly));
         QTest::newRow("cut short") << clip.read(200); // the stream begins, no picture does
