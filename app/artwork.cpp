@@ -36,10 +36,11 @@ struct ListEntry
     int designIndex;
     const char *name;
 };
-constexpr std::array<ListEntry, 4> ListEntries{{{OwnRecordingIcon, "own-recording"},
+constexpr std::array<ListEntry, 5> ListEntries{{{OwnRecordingIcon, "own-recording"},
                                                 {OtherRecordingIcon, "other-recording"},
                                                 {ReminderIcon, "reminder"},
-                                                {VideoFileIcon, "video-file"}}};
+                                                {VideoFileIcon, "video-file"},
+                                                {FileIcon, "file"}}};
 
 constexpr std::array<const char *, 5> ChromeNames{"close", "minimize", "options", "logo",
                                                   "title-band"};

@@ -131,8 +131,9 @@ private:
     std::optional<qvpvr::Task> selectedTask(const QString &emptyListMessage);
 
     // What later windows complete; until then they do nothing visible.
-    void NewDirectory();
     void libstopprev_Click();
+
+    void ShowFolderManager(); // foldermanager.cpp
 
     // librarylist.cpp
     void buildLibraryList();

@@ -191,7 +191,7 @@ void qvpvrsched::runEntry(int entry)
 {
     if (isLibraryMode()) {
         switch (entry) {
-        case 1: NewDirectory(); break;
+        case 1: ShowFolderManager(); break;
         case 2: LibMoveFile(); break;
         case 3: LibDeleteFile(); break;
         case 4: LibRenameFile(); break;
@@ -266,6 +266,3 @@ void qvpvrsched::CreateSchedule()
     qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
     creator.exec();
 }
-
-// The operations behind the entries that the schedule dialogs, the library and the player bring.
-void qvpvrsched::NewDirectory() {}

@@ -8,6 +8,7 @@
 #include "player.h"
 #include "processstarter.h"
 #include "prompter.h"
+#include "propertiessheet.h"
 #include "registry.h"
 #include "taskschedulerfactory.h"
 #include "timezones.h"
@@ -39,6 +40,7 @@ struct Services
     std::shared_ptr<TaskServiceStarter> taskService;
     std::shared_ptr<TimeZoneSource> timeZones; // the system's zones; a test may put its own in
     std::shared_ptr<Trash> trash;           // the desktop trash; a test may put a failing one in
+    std::shared_ptr<PropertiesSheet> properties; // the file manager's Properties of a folder
     std::shared_ptr<NetworkPcs> networkPcs; // the PCs of the network for remote scheduling
     TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
     PlayerFactory makePlayer; // the built-in media players; set where the windows are made, empty = none

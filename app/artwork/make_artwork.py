@@ -289,6 +289,17 @@ def film_frame():
     return svg(16, 16, s)
 
 
+def file_sheet():
+    """A sheet of paper with its corner folded over: any file in the folder manager's list."""
+    return svg(16, 16,
+               '<path d="M3 1.5 H9.75 L13 4.75 V14.5 H3 Z" fill="#ffffff" stroke="#3c4656" '
+               'stroke-width="1" stroke-linejoin="round"/>\n'
+               '<path d="M9.75 1.5 V4.75 H13 Z" fill="#c9d6ea" stroke="#3c4656" stroke-width="1" '
+               'stroke-linejoin="round"/>\n'
+               '<path d="M5 7.5 H11 M5 9.5 H11 M5 11.5 H9" fill="none" stroke="#5b8ccc" '
+               'stroke-width="1" stroke-linecap="round"/>\n')
+
+
 def list_background():
     s = '<rect x="0" y="0" width="64" height="64" fill="#fbfcfe"/>\n'
     d = " ".join(f"M{k} 0 L{k + 64} 64" for k in range(-64, 64, 16))
@@ -365,6 +376,7 @@ def main():
     files["list/other-recording.svg"] = tv("#7a8596", "#2b323d", "#5b8ccc", "#1f3b63")
     files["list/reminder.svg"] = bell()
     files["list/video-file.svg"] = film_frame()
+    files["list/file.svg"] = file_sheet()
     files["list/background.svg"] = list_background()
     files["sort/descending.svg"] = sort(True)
     files["sort/ascending.svg"] = sort(False)

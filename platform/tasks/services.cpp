@@ -4,6 +4,7 @@
 
 #include "datafolder.h"
 #include "error.h"
+#include "filemanagerproperties.h"
 #include "localtaskstore.h"
 #include "storelock.h"
 #include "taskscheduler.h"
@@ -54,6 +55,7 @@ Services makeServices(ServiceParts parts)
                                 : std::make_shared<IniRegistry>(s.dataFile(QStringLiteral("registry.ini")));
     s.timeZones = std::make_shared<SystemTimeZones>();
     s.trash = std::make_shared<DesktopTrash>();
+    s.properties = std::make_shared<FileManagerProperties>();
     s.networkPcs = std::make_shared<NoNetworkPcs>();
     s.taskService = std::make_shared<LocalTaskServiceStarter>(s.programFolder, s.processes);
     s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock] {

@@ -159,8 +159,10 @@ struct LibraryWindow : Window
     QStringList shown() const
     {
         QStringList out;
+        // An input box shows its default answer and a folder chooser its start folder in brackets.
         for (const PromptRecord &r : t.prompter->shown)
-            out << QStringLiteral("%1 %2: %3").arg(r.kind).arg(r.style).arg(r.text);
+            out << QStringLiteral("%1 %2: %3").arg(r.kind).arg(r.style).arg(r.text)
+                       + (r.kind == QLatin1String("message") ? QString() : QStringLiteral(" [%1]").arg(r.preset));
         return out;
     }
 };

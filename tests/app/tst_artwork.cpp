@@ -61,7 +61,7 @@ void TestArtwork::filesAreValidSvg_data()
         return QSize(16, 16);
     };
     const QStringList paths = artwork::allResourcePaths();
-    QCOMPARE(paths.size(), 72);
+    QCOMPARE(paths.size(), 73);
     for (const QString &path : paths)
         QTest::newRow(qPrintable(path)) << path << sizeOf(path);
 }
@@ -110,7 +110,7 @@ void TestArtwork::iconsDraw_data()
         QTest::addRow("media %d highlighted", entry) << artwork::mediaIcon(entry, true);
     }
     for (int index : {artwork::OwnRecordingIcon, artwork::OtherRecordingIcon, artwork::ReminderIcon,
-                      artwork::VideoFileIcon})
+                      artwork::VideoFileIcon, artwork::FileIcon})
         QTest::addRow("list %d", index) << artwork::listIcon(index);
     QTest::newRow("sort descending") << artwork::sortIcon(true);
     QTest::newRow("sort ascending") << artwork::sortIcon(false);
@@ -240,7 +240,7 @@ void TestArtwork::contactSheet()
     const QPixmap background = artwork::listBackground();
     p.drawTiledPixmap(QRect(20, y, 12 * cell - 20, 76), background);
     const QList<int> list{artwork::OwnRecordingIcon, artwork::OtherRecordingIcon, artwork::ReminderIcon,
-                          artwork::VideoFileIcon};
+                          artwork::VideoFileIcon, artwork::FileIcon};
     int x = 28;
     for (int index : list) {
         p.drawPixmap(x, y + 6, artwork::listIcon(index).pixmap(16, 16));

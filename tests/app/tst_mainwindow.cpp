@@ -315,6 +315,18 @@ void TestMainWindow::screenshots()
     addRecording(f.t, QStringLiteral("Evening News"), 4, QTime(18, 0), 30, TriggerType::Daily);
     addRecording(f.t, QStringLiteral("Film Classics"), 21, QTime(20, 15), 110, TriggerType::Weekly, true);
     addRecording(f.t, QStringLiteral("Nature Hour"), 12, QTime(19, 0), 60, TriggerType::Once);
+    // A library of a few recordings and other videos, so that Library mode shows rows.
+    const QString library = f.t.path(QStringLiteral("Videos"));
+    QVERIFY(QDir().mkpath(library));
+    const QList<QPair<const char *, qint64>> videos = {{"Evening News_1204_2026_1800_0030QV.mpg", 412'316'672},
+                                                        {"Film Classics_1205_2026_2015_0110QV.mpg", 1'873'805'312},
+                                                        {"holiday 2025.avi", 734'003'200},
+                                                        {"Nature Hour_1206_2026_1900_0060QV.mpg", 905'969'664}};
+    for (const auto &[name, size] : videos) {
+        QFile video(QDir(library).filePath(QLatin1String(name)));
+        QVERIFY(video.open(QIODevice::WriteOnly) && video.resize(size)); // sparse: takes no space
+    }
+    f.t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\nlibpath=" + QFile::encodeName(library) + "\n");
     QVERIFY(f.open());
     QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-scheduler.png"))));
     f.clickEntry(5);

@@ -8,19 +8,19 @@ namespace qvpvr::test {
 
 int ScriptedPrompter::message(const QString &text, int style, const QString &title)
 {
-    shown.append({QStringLiteral("message"), text, style, title});
+    shown.append({QStringLiteral("message"), text, style, title, QString()});
     return answers.isEmpty() ? defaultAnswer(style) : answers.dequeue();
 }
 
-QString ScriptedPrompter::input(const QString &prompt, const QString &title, const QString &)
+QString ScriptedPrompter::input(const QString &prompt, const QString &title, const QString &defaultText)
 {
-    shown.append({QStringLiteral("input"), prompt, 0, title});
+    shown.append({QStringLiteral("input"), prompt, 0, title, defaultText});
     return inputs.isEmpty() ? QString() : inputs.dequeue();
 }
 
-QString ScriptedPrompter::chooseFolder(const QString &title, const QString &)
+QString ScriptedPrompter::chooseFolder(const QString &title, const QString &startFolder)
 {
-    shown.append({QStringLiteral("folder"), title, 0, title});
+    shown.append({QStringLiteral("folder"), title, 0, title, startFolder});
     return inputs.isEmpty() ? QString() : inputs.dequeue();
 }
 

@@ -19,6 +19,7 @@ struct PromptRecord
     QString text;
     int style = 0;
     QString title;
+    QString preset; // input: the default answer; folder: the start folder
 };
 
 class ScriptedPrompter : public Prompter
