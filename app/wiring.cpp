@@ -15,9 +15,9 @@ namespace qvpvr {
 // The real services over the given data folder.
 static Services realServices(const QString &dataFolder)
 {
-    Services services = makeServices(ServiceParts{dataFolder, QCoreApplication::applicationDirPath(),
-                                                  std::make_shared<QtPrompter>(), std::make_shared<SystemClock>(),
-                                                  std::make_shared<SystemProcessStarter>(), nullptr});
+    Services services =
+        makeServices(ServiceParts{dataFolder, QCoreApplication::applicationDirPath(), std::make_shared<QtPrompter>(),
+                                  std::make_shared<SystemClock>(), std::make_shared<SystemProcessStarter>(), nullptr});
     services.makePlayer = [](PlayerRole role, QWidget *parent) { return makeMpvPlayer(role, parent); };
     return services;
 }
