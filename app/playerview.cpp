@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 
 #include <cmath>
@@ -190,8 +191,7 @@ Player *qvpvrsched::player1()
         Player *p = m_player1.get();
         connect(p, &Player::MouseDown, this, m_guard(this, &qvpvrsched::WindowsMediaPlayer1_MouseDown));
         // Queued: the message waits until the player has finished with the file.
-        connect(p, &Player::MediaError, this, m_guard([this, p](const QString &reason) { unplayable(p, reason); }),
-                Qt::QueuedConnection);
+        connect(p, &Player::MediaError, this, [this, p](const QString &reason) { reportUnplayable(p, reason); });
     }
     return m_player1.get();
 }
@@ -205,8 +205,7 @@ Player *qvpvrsched::player2()
         connect(p, &Player::MediaChange, this, m_guard(this, &qvpvrsched::WindowsMediaPlayer2_MediaChange));
         connect(p, &Player::Click, this, m_guard(this, &qvpvrsched::WindowsMediaPlayer2_Click));
         connect(p, &Player::DoubleClick, this, m_guard(this, &qvpvrsched::WindowsMediaPlayer2_DoubleClick));
-        connect(p, &Player::MediaError, this, m_guard([this, p](const QString &reason) { unplayable(p, reason); }),
-                Qt::QueuedConnection);
+        connect(p, &Player::MediaError, this, [this, p](const QString &reason) { reportUnplayable(p, reason); });
     }
     return m_player2.get();
 }
@@ -430,14 +429,24 @@ void qvpvrsched::WindowsMediaPlayer1_MouseDown()
     m_dragStart = QPoint(0, 0);
 }
 
-void qvpvrsched::unplayable(Player *player, const QString &reason)
+void qvpvrsched::reportUnplayable(Player *player, const QString &reason)
 {
-    const QString file = QFileInfo(player->url()).fileName();
+    // The message waits until the player has finished with the file; by then another file may
+    // be open, so the file is named now.
+    const QString path = player->url();
+    QTimer::singleShot(0, this, m_guard([this, player, path, reason] { unplayable(player, path, reason); }));
+}
+
+void qvpvrsched::unplayable(Player *player, const QString &path, const QString &reason)
+{
+    const QString file = QFileInfo(path).fileName();
     writeLog(QStringLiteral("player: %1 cannot be played: %2").arg(file, reason));
     m_services.prompter->message(QStringLiteral("The video %1 cannot be played: %2.")
                                      .arg(file.isEmpty() ? QStringLiteral("file") : file, reason),
                                  MsgStyle::Exclamation, programTitle());
-    // Back where the list can be used.
+    // Back where the list can be used, unless the user has gone on to another file meanwhile.
+    if (player->url() != path)
+        return;
     if (player == m_player1.get() && !PictureMedia->isHidden())
         Image10_Click();
     else if (player == m_player2.get())

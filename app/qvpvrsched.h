@@ -174,7 +174,8 @@ private:
     void Image10_Click();
     void Image11_Click();
     void WindowsMediaPlayer1_MouseDown();
-    void unplayable(qvpvr::Player *player, const QString &reason);
+    void reportUnplayable(qvpvr::Player *player, const QString &reason);
+    void unplayable(qvpvr::Player *player, const QString &path, const QString &reason);
     void previewTick(); // the clock tick's step 1
 
     // recordingslist.cpp

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void stopPreviewWhereverTheListIsLeft();
     void unplayableFile_data();
     void unplayableFile();
+    void unplayableFileNamedWhenItFailed();
     void noPlayerNoCrash();
 };
 
@@ -522,6 +523,22 @@ void TestPlayerView::unplayableFile()
     QVERIFY(!f.child<QWidget>("Picture3")->isVisible());
     QVERIFY(f.logLines().contains(QStringLiteral("player: %1 cannot be played: it is not a video").arg(kNews)));
     f.doubleClick(kOther);
+    QCOMPARE(f.full()->openedUrl, f.pathOf(kOther));
+}
+
+void TestPlayerView::unplayableFileNamedWhenItFailed()
+{
+    // The message comes once the player is done with the file; a file opened meanwhile stays.
+    PlayerWindow f;
+    QVERIFY(f.openLibrary());
+    f.doubleClick(kNews);
+    const qsizetype before = f.t.prompter->shown.size();
+    Q_EMIT f.full()->MediaError(QStringLiteral("it is not a video"));
+    f.full()->setUrl(f.pathOf(kOther));
+    QTRY_COMPARE_WITH_TIMEOUT(f.t.prompter->shown.size(), before + 1, 20000);
+    QCOMPARE(f.t.prompter->shown.last().text,
+             QStringLiteral("The video %1 cannot be played: it is not a video.").arg(kNews));
+    QVERIFY(f.playerView());
     QCOMPARE(f.full()->openedUrl, f.pathOf(kOther));
 }
 
