@@ -529,8 +529,13 @@ void TestNewDir::sideMenuOpensItOnTheLibraryFolder()
     QVERIFY(w.isLibraryMode());
     QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("TxtLibPath"))->text(), library);
 
+    const auto fills = [&] {
+        return QString::fromUtf8(t.readFile(QStringLiteral("qvpvrserr.log")))
+            .count(QStringLiteral("listlibrefresh: dir.path="));
+    };
     QString openedOn, chosen;
     bool modal = false;
+    qsizetype fillsWhileOpen = -1;
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -538,6 +543,7 @@ void TestNewDir::sideMenuOpensItOnTheLibraryFolder()
         if (!dialog)
             return;
         poll.stop();
+        fillsWhileOpen = fills();
         openedOn = dialog->path();
         chosen = dialog->Text1->text();
         modal = dialog->isModal() && dialog->parentWidget() == &w;
@@ -549,6 +555,8 @@ void TestNewDir::sideMenuOpensItOnTheLibraryFolder()
     poll.start();
     clickEntry(1);
     QVERIFY(!poll.isActive());
+    QVERIFY(fillsWhileOpen >= 0);
+    QVERIFY(fills() > fillsWhileOpen); // the library is listed again after the return
     QCOMPARE(openedOn, library);
     QCOMPARE(chosen, library);
     QVERIFY(modal);
