@@ -29,7 +29,7 @@ constexpr std::array<const char *, EntryCount> SchedulerEntries{
 constexpr std::array<const char *, EntryCount> LibraryEntries{
     "new-folder", "move", "delete", "rename", "scheduler", "quit"};
 constexpr std::array<const char *, EntryCount> MediaEntries{
-    "play", "pause", "stop", "back30", "forward30", "fullscreen"};
+    "play", "pause", "stop", "mute", "fullscreen", "library"};
 
 struct ListEntry
 {

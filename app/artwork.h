@@ -23,7 +23,7 @@ inline constexpr int FileIcon = 65; // any file, in the folder manager's list
 // Side-menu tile. altMenu is the AltMenu setting: 1 is the charcoal and amber style, any other
 // value the blue one. entry is 1-based (1..6, top to bottom); highlighted marks the selected entry.
 QIcon menuIcon(Mode mode, int altMenu, int entry, bool highlighted);
-// The player's menu, entry 1..6: play, pause, stop, back 30 s, forward 30 s, full screen.
+// The player's menu, entry 1..6: play, pause or resume, stop, mute, full screen, back to the library.
 QIcon mediaIcon(int entry, bool highlighted);
 // designIndex is one of the numbers above; any other number is a programming error.
 QIcon listIcon(int designIndex);

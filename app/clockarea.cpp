@@ -58,7 +58,7 @@ void qvpvrsched::buildClockArea()
 
 void qvpvrsched::Timer1_Timer()
 {
-    // The preview's position bar follows the player here once the library brings the player.
+    previewTick(); // the preview's position bar follows the preview
     lblTime->setText(m_services.clock->now().toString(QStringLiteral("hh:mm:ss AP")));
     // Read every second: a watch on /etc/localtime would miss a replaced link and TZ.
     CurrentZoneName = QString::fromLatin1(m_services.timeZones->currentZoneId()).trimmed();

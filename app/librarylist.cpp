@@ -176,7 +176,12 @@ void qvpvrsched::ListLibrary_ColumnClick(int column)
 
 void qvpvrsched::ListLibrary_DblClick()
 {
-    // Plays the selected row; the player fills this in.
+    libstopprev_Click();
+    if (m_libraryModel->rowCount() == 0)
+        return;
+    const QString file = selectedLibraryFile();
+    if (!file.isEmpty())
+        playVideo(videoPath(file)); // playerview.cpp
 }
 
 QString qvpvrsched::libraryFolder() const

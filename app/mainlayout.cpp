@@ -139,8 +139,6 @@ void qvpvrsched::buildLayout()
     ListLibrary->setGeometry(ListTasks->geometry());
     TxtLibPath->setGeometry(twipsRect(1500, 3180, 7080, 360));
     CmdChgPath->setGeometry(twipsRect(8640, 3180, 660, 360));
-    ListMedia->setGeometry(twipsRect(1500, 3600, 7800, 660));
-    PictureMedia->setGeometry(twipsRect(1500, 4320, 7800, 1020));
 
     Frame2 = new QGroupBox(QStringLiteral("Scheduled Details"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));

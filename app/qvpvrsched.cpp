@@ -45,6 +45,7 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, std::unique_ptr<qvpvr::N
     buildLibraryList();
     buildClockArea();
     buildLayout();
+    buildPlayerView();
     setTabOrder(ListView2, ListTasks);
     setTabOrder(ListTasks, titlename);
 }

@@ -5,7 +5,8 @@
 // source file of its own: mainlayout.cpp (layout and window handling), sidemenu.cpp (side menu and
 // modes), recordingslist.cpp (the scheduled recordings and the detail panel), librarylist.cpp (the
 // recorded videos of Library mode and their file operations), clockarea.cpp (the clock, the time
-// zones, the notification-area icon and the free-space caption).
+// zones, the notification-area icon and the free-space caption), playerview.cpp (the player view
+// and the quick preview).
 #include "diagnosticlog.h"
 #include "guard.h"
 #include "notificationicon.h"
@@ -30,11 +31,13 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPushButton;
+class QScrollBar;
 class QTimeEdit;
 class QTreeView;
 
 namespace qvpvr {
 class LibraryModel;
+class Player;
 class RecordingsModel;
 class Task;
 class TaskScheduler;
@@ -150,6 +153,31 @@ private:
     void LibDeleteFile();
     void LibRenameFile();
 
+    // playerview.cpp: the player view (PictureMedia) and the quick preview (Picture3)
+    void buildPlayerView();
+    qvpvr::Player *player1(); // WindowsMediaPlayer1, made on first use; null when there is no player
+    qvpvr::Player *player2(); // WindowsMediaPlayer2, likewise
+    QString videoPath(const QString &fileName) const; // Dir1.Path & "/" & file name
+    void playVideo(const QString &path);              // play steps 4 to 6
+    void showPlayerView();
+    void ListLibrary_MouseUp(Qt::MouseButton button, const QPoint &globalPosition);
+    void libpreview_Click();
+    void libskipprev_Click();
+    void libprevprev_Click();
+    void WindowsMediaPlayer2_MediaChange();
+    void WindowsMediaPlayer2_Click();
+    void WindowsMediaPlayer2_DoubleClick();
+    void HScroll1_Change(int value);
+    void ListMedia_Click();
+    void ListMedia_ItemClick(QListWidgetItem *item);
+    bool ListMedia_KeyDown(int keyCode); // true when the key was taken
+    void Image10_Click();
+    void Image11_Click();
+    void WindowsMediaPlayer1_MouseDown();
+    void reportUnplayable(qvpvr::Player *player, const QString &reason);
+    void unplayable(qvpvr::Player *player, const QString &path, const QString &reason);
+    void previewTick(); // the clock tick's step 1
+
     // recordingslist.cpp
     void buildRecordingsList();
     void FormatLists();
@@ -191,6 +219,14 @@ private:
     QTimer m_storeChanged;
     QFileSystemWatcher m_libraryWatch; // the library folder
     QTimer m_libraryChanged;
+
+    std::unique_ptr<qvpvr::Player> m_player1; // the player view's player
+    std::unique_ptr<qvpvr::Player> m_player2; // the quick preview's player
+    QLabel *Image10 = nullptr; // "Return to Library"
+    QLabel *Image11 = nullptr; // "Play Video in Full Screen"
+    QWidget *Picture3 = nullptr; // holds the preview
+    QScrollBar *HScroll1 = nullptr; // the preview's position in whole seconds
+    QMenu *libpre = nullptr;        // the preview menu of the library list
 
     QList<qvpvr::TimeZoneRecord> TimeZones; // the PC's zones, in list order
     qvpvr::TimeZoneRecord ZonePair[2];

@@ -30,9 +30,9 @@ const QStringList kLibraryEntries = {
     QStringLiteral("Create a new folder"),        QStringLiteral("Move selected file"),
     QStringLiteral("Delete selected Video file"), QStringLiteral("Rename selected Video file"),
     QStringLiteral("Switch to Scheduler Mode"),   QStringLiteral("Quit DU ZUR Ozureruza")};
-const QStringList kMediaEntries = {QStringLiteral("Play"),          QStringLiteral("Pause"),
-                                   QStringLiteral("Stop"),          QStringLiteral("Back 30 seconds"),
-                                   QStringLiteral("Forward 30 seconds"), QStringLiteral("Full screen")};
+const QStringList kMediaEntries = {QStringLiteral("Play"),       QStringLiteral("Pause or resume"),
+                                   QStringLiteral("Stop"),       QStringLiteral("Sound off or on"),
+                                   QStringLiteral("Full screen"), QStringLiteral("Return to Library")};
 
 // A menu entry is its picture alone: the selected entry shows its highlighted picture, so no
 // selection band or caption box is drawn around it.
@@ -94,9 +94,7 @@ void qvpvrsched::buildSideMenu()
             ListView2_ItemClick(item);
     }));
 
-    ListMedia = menuList(this, "ListMedia", QStringLiteral("Media menu"));
-    ListMedia->setFlow(QListView::LeftToRight);
-    ListMedia->hide();
+    ListMedia = menuList(PictureMedia, "ListMedia", QStringLiteral("Media menu"));
 
     Label16 = new QLabel(this);
     Label16->setObjectName(QStringLiteral("Label16"));
@@ -223,7 +221,6 @@ void qvpvrsched::SwitchMode()
         ListLibrary->hide();
         TxtLibPath->hide();
         CmdChgPath->hide();
-        ListMedia->hide();
         SetMenuIcons();
         ListRefresh();
         Label15->setText(programTitle());
@@ -235,7 +232,6 @@ void qvpvrsched::SwitchMode()
         TxtLibPath->show();
         TxtLibPath->setFocusPolicy(Qt::NoFocus); // out of the tab order
         CmdChgPath->show();
-        ListMedia->show();
         SetMenuIcons();
         ListLibRefresh();
         Label15->setText(QStringLiteral("VE VOV Edivire"));
@@ -270,6 +266,3 @@ void qvpvrsched::CreateSchedule()
     qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
     creator.exec();
 }
-
-// The operations behind the entries that the schedule dialogs, the library and the player bring.
-void qvpvrsched::libstopprev_Click() {}

@@ -2,6 +2,7 @@
 
 #include "datafolder.h"
 #include "guard.h"
+#include "mpvplayer.h"
 #include "qtprompter.h"
 #include "qvpvrsched.h"
 
@@ -14,8 +15,11 @@ namespace qvpvr {
 // The real services over the given data folder.
 static Services realServices(const QString &dataFolder)
 {
-    return makeServices(ServiceParts{dataFolder, QCoreApplication::applicationDirPath(), std::make_shared<QtPrompter>(),
-                                     std::make_shared<SystemClock>(), std::make_shared<SystemProcessStarter>(), nullptr});
+    Services services =
+        makeServices(ServiceParts{dataFolder, QCoreApplication::applicationDirPath(), std::make_shared<QtPrompter>(),
+                                  std::make_shared<SystemClock>(), std::make_shared<SystemProcessStarter>(), nullptr});
+    services.makePlayer = [](PlayerRole role, QWidget *parent) { return makeMpvPlayer(role, parent); };
+    return services;
 }
 
 // Picks the platform when the user named none: the headless one without a display, and X with

@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "keyring.h"
 #include "networkpcs.h"
+#include "player.h"
 #include "processstarter.h"
 #include "prompter.h"
 #include "propertiessheet.h"
@@ -46,6 +47,7 @@ struct Services
     TaskSchedulerFactory makeTaskScheduler; // a window's own task scheduler object, made on first use
     std::shared_ptr<Keyring> keyring;       // the desktop keyring: the remote scheduler's password
     std::function<void()> quitApplication;  // ends the program (remote scheduling ends it); tests count calls
+    PlayerFactory makePlayer; // the built-in media players; set where the windows are made, empty = none
 
     QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }
     QString settingsFile() const { return dataFile(QStringLiteral("qvsched.ini")); }

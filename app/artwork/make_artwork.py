@@ -235,28 +235,28 @@ def stop(c):
     return shape("M8.5 8.5 h15 v15 h-15 Z", c)
 
 
-def thirty(c):
-    three = "M12.3 14.2 a2 1.8 0 1 1 1.9 3.1 a2.2 2 0 1 1 -2.2 2.7"
-    zero = "M19.3 14.1 a1.8 2.9 0 1 1 0 5.8 a1.8 2.9 0 1 1 0 -5.8 Z"
-    return (ink(three, c["O"], 4.6) + ink(zero, c["O"], 4.6)
-            + ink(three, c["G"], 1.9) + ink(zero, c["G"], 1.9))
-
-
-def back30(c):
-    return arc_arrow(16, 17, 10.5, 570, 285, 2.6, 4.3, c) + thirty(c)
-
-
-def forward30(c):
-    return arc_arrow(16, 17, 10.5, -30, 255, 2.6, 4.3, c) + thirty(c)
-
-
 def fullscreen(c):
     return line("M6 12.5 V6 H12.5 M19.5 6 H26 V12.5 M26 19.5 V26 H19.5 M12.5 26 H6 V19.5", c, 3,
                 cap="square")
 
 
-MEDIA = [("play", play), ("pause", pause), ("stop", stop), ("back30", back30),
-         ("forward30", forward30), ("fullscreen", fullscreen)]
+def speaker(c):
+    return shape("M5.5 12.5 H10 L16 7.5 V24.5 L10 19.5 H5.5 Z", c)
+
+
+def mute(c):
+    """A speaker with a cross beside it: sound on or off."""
+    return speaker(c) + line("M19.5 12.5 L26 19 M26 12.5 L19.5 19", c, 2.2)
+
+
+def library(c):
+    """An arrow turning back to the left: back to the library."""
+    return (line("M24 24 V15.5 C24 12.5 22 10.5 19 10.5 H10.5", c, 2.6)
+            + shape("M6 10.5 L12.5 5 V16 Z", c, sw=1.5))
+
+
+MEDIA = [("play", play), ("pause", pause), ("stop", stop), ("mute", mute),
+         ("fullscreen", fullscreen), ("library", library)]
 
 
 # --- list icons (16 x 16)

@@ -49,6 +49,7 @@ TestServices::TestServices()
     services.timeZones = timeZones;
     services.keyring = keyring;
     services.quitApplication = [quits = quits] { ++*quits; };
+    services.makePlayer = players.factory();
 }
 
 std::optional<QString> MemoryKeyring::read(const QString &key)

@@ -2,6 +2,7 @@
 // Doubles of the platform services for tests: a prompter that answers from a script and records
 // every box, a clock the test sets, a process starter that records what it was asked to start,
 // a zone list and current zone the test chooses.
+#include "fakeplayer.h"
 #include "services.h"
 
 #include <QDateTime>
@@ -94,6 +95,7 @@ struct TestServices
     std::shared_ptr<FixedTimeZones> timeZones = std::make_shared<FixedTimeZones>();
     std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
     std::shared_ptr<int> quits = std::make_shared<int>(0); // calls of the program's end
+    FakePlayers players; // the media players the windows made
     Services services;
 
     QString path(const QString &name) const { return dir.filePath(name); }
