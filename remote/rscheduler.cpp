@@ -8,6 +8,7 @@
 #include "qvini.h"
 #include "recordinglist.h"
 #include "remoteform.h"
+#include "scheduledlist.h"
 #include "schedulechecks.h"
 #include "taskscheduler.h"
 #include "xpbutton.h"
@@ -148,17 +149,8 @@ void RScheduler::Form_Load()
     if (scrambled != QLatin1String("no data")) {
         const QString password = remote::unscramblePassword(scrambled);
         txtpassword->setText(password);
-        try {
-            if (password.isEmpty())
-                keyringOf(m_services).remove(remote::PasswordSecret);
-            else
-                keyringOf(m_services).write(remote::PasswordSecret, password);
-            m_keptPassword = password;
-        } catch (const PlatformError &e) {
-            writeLog(QStringLiteral("rscheduler: the remembered password is no longer kept in qvsched.ini and could "
-                                    "not be moved to the keyring: ")
-                     + e.message());
-        }
+        keepPassword(password, QStringLiteral("rscheduler: the remembered password is no longer kept in qvsched.ini "
+                                              "and could not be moved to the keyring: "));
         QVini ini;
         ini.setFileName(m_services.settingsFile());
         ini.setApplicationKey(kOptions);
@@ -209,6 +201,13 @@ bool RScheduler::txtpassword_Validate()
     const QString password = txtpassword->text();
     if (password == m_keptPassword)
         return true;
+    // Not remembered when the keyring refuses; the dialog goes on with the typed password.
+    keepPassword(password, QStringLiteral("rscheduler: the password is not remembered: "));
+    return true;
+}
+
+void RScheduler::keepPassword(const QString &password, const QString &failureLine)
+{
     try {
         if (password.isEmpty())
             keyringOf(m_services).remove(remote::PasswordSecret);
@@ -216,10 +215,8 @@ bool RScheduler::txtpassword_Validate()
             keyringOf(m_services).write(remote::PasswordSecret, password);
         m_keptPassword = password;
     } catch (const PlatformError &e) {
-        // Not remembered; the dialog goes on with the typed password.
-        writeLog(QStringLiteral("rscheduler: the password is not remembered: ") + e.message());
+        writeLog(failureLine + e.message());
     }
-    return true;
 }
 
 bool RScheduler::txtpcname_Validate()
@@ -275,32 +272,10 @@ void RScheduler::showListError()
 
 void RScheduler::ListRefresh()
 {
-    ListTasks->clear();
-    TaskScheduler &tasks = scheduler();
-    try {
-        tasks.refresh();
-    } catch (const PlatformError &e) {
-        writeLog(QStringLiteral("rscheduler listrefresh: ") + e.message());
+    // The first failure ends the listing with the message; the rows before it stay.
+    if (!recording::fillScheduledList(ListTasks, scheduler(), recording::ListFailure::Stop,
+                                      [this](const QString &line) { writeLog(QStringLiteral("rscheduler ") + line); }))
         showListError();
-        return;
-    }
-    for (int i = 1; i <= tasks.count(); ++i) {
-        try {
-            const Task task = tasks.item(i);
-            if (!recording::isRecordingMarker(task.markerText()))
-                continue;
-            const std::optional<QDateTime> next = task.nextRunTime();
-            auto *row = new QTreeWidgetItem({recording::titleOf(task.name(), task.markerText()),
-                                             next ? generalDateTime(*next) : QString(), task.name()});
-            row->setData(0, Qt::UserRole, recording::rowKey(i));
-            ListTasks->addTopLevelItem(row);
-        } catch (const PlatformError &e) {
-            // Rows added before the failure stay.
-            writeLog(QStringLiteral("rscheduler listrefresh: task %1: ").arg(i) + e.message());
-            showListError();
-            return;
-        }
-    }
 }
 
 void RScheduler::xpButton4_Click()
@@ -401,10 +376,7 @@ void RScheduler::xpButton1_Click()
 
 bool RScheduler::ListConflict(const QString &nameSuffix) const
 {
-    QStringList names;
-    for (int i = 0; i < ListTasks->topLevelItemCount(); ++i)
-        names.append(ListTasks->topLevelItem(i)->text(2));
-    return recording::ListConflict(names, titlename->text(), nameSuffix);
+    return recording::ListConflict(recording::scheduledNames(ListTasks), titlename->text(), nameSuffix);
 }
 
 bool RScheduler::TimeConflict()

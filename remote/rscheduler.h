@@ -94,6 +94,8 @@ private:
     bool txtdomain_Validate();
     bool txtuser_Validate();
     bool txtpassword_Validate();
+    // Keeps the password in the keyring (an empty one removes it); a refusal is logged with failureLine.
+    void keepPassword(const QString &password, const QString &failureLine);
     bool txtpcname_Validate();
     void xpButton1_Click();
     void xpButton2_Click();

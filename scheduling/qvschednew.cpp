@@ -8,6 +8,7 @@
 #include "qvini.h"
 #include "qvkey.h"
 #include "recordinglist.h"
+#include "scheduledlist.h"
 #include "rscheduler.h"
 #include "schedulechecks.h"
 #include "scheduleform.h"
@@ -595,39 +596,14 @@ TaskScheduler &qvschednew::scheduler()
 
 void qvschednew::ListRefresh()
 {
-    ListTasks->clear();
-    TaskScheduler &tasks = scheduler();
-    try {
-        tasks.refresh();
-    } catch (const PlatformError &e) {
-        writeLog(QStringLiteral("schedule dialog listrefresh: ")
-                 + e.message()); // a store that cannot be read lists nothing
-        return;
-    }
-    QList<QTreeWidgetItem *> rows;
-    for (int i = 1; i <= tasks.count(); ++i) {
-        try {
-            const Task task = tasks.item(i);
-            if (!recording::isRecordingMarker(task.markerText()))
-                continue;
-            const std::optional<QDateTime> next = task.nextRunTime();
-            auto *row = new QTreeWidgetItem({recording::titleOf(task.name(), task.markerText()),
-                                             next ? generalDateTime(*next) : QString(), task.name()});
-            row->setData(0, Qt::UserRole, recording::rowKey(i));
-            rows.append(row);
-        } catch (const PlatformError &e) {
-            writeLog(QStringLiteral("schedule dialog listrefresh: task %1: ").arg(i) + e.message());
-        }
-    }
-    ListTasks->addTopLevelItems(rows);
+    // A store that cannot be read lists nothing; a task that cannot be read is left out.
+    recording::fillScheduledList(ListTasks, scheduler(), recording::ListFailure::SkipTask,
+                                 [this](const QString &line) { writeLog(QStringLiteral("schedule dialog ") + line); });
 }
 
 bool qvschednew::ListConflict(const QString &nameSuffix) const
 {
-    QStringList names;
-    for (int i = 0; i < ListTasks->topLevelItemCount(); ++i)
-        names.append(ListTasks->topLevelItem(i)->text(2));
-    return recording::ListConflict(names, titlename->text(), nameSuffix);
+    return recording::ListConflict(recording::scheduledNames(ListTasks), titlename->text(), nameSuffix);
 }
 
 bool qvschednew::TimeConflict()

@@ -2,10 +2,11 @@
 // the Schedule button runs) for a recording that overlaps none of them, so that every task is
 // compared, beside the task component's own walk of the same store (refresh, then every task's
 // marker, next run and trigger 1). The check should cost no more than that walk.
+#include "benchservices.h"
 #include "clock.h"
-#include "recordingstore.h"
 #include "localtaskstore.h"
 #include "options.h"
+#include "recordingstore.h"
 #include "recordingtask.h"
 #include "schedulechecks.h"
 #include "taskscheduler.h"
@@ -17,18 +18,11 @@
 #include <cstdio>
 
 using namespace qvpvr;
+using bench::BenchClock;
 
 namespace {
 
 constexpr int kRounds = 9;
-
-class BenchClock : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 4), QTime(12, 0)); }
-};
-
-
 
 } // namespace
 

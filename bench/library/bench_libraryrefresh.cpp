@@ -3,6 +3,7 @@
 // laying them out) beside `ls -l` of the same folder (a program started, the folder listed, every
 // file's details read and printed). The goal is within three times `ls -l`. Runs offscreen; it
 // reports and never fails.
+#include "benchservices.h"
 #include "qvpvrsched.h"
 #include "recordingstore.h"
 
@@ -15,30 +16,13 @@
 #include <cstdio>
 
 using namespace qvpvr;
+using bench::BenchClock;
+using bench::NoPrompts;
+using bench::NoStart;
 
 namespace {
 
 constexpr int kRounds = 7;
-
-class BenchClock : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 4), QTime(12, 0)); }
-};
-
-class NoPrompts : public Prompter
-{
-public:
-    int message(const QString &, int style, const QString &) override { return defaultAnswer(style); }
-    QString input(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-};
-
-class NoStart : public ProcessStarter
-{
-public:
-    bool startDetached(const QString &, const QStringList &, const QString &) override { return true; }
-};
 
 // Three in four are the program's recordings, the rest other videos, with a few bytes each.
 void fillLibrary(const QString &folder, int count)

@@ -1,6 +1,7 @@
 // Prints, for 1,000 and 10,000 recording tasks, the median time of the main window's ListRefresh
 // (reading the store, making the rows, the model and the view laying them out) beside the task
 // component's own walk of the same store (refresh and every task read). Runs offscreen.
+#include "benchservices.h"
 #include "qvpvrsched.h"
 #include "recordingstore.h"
 #include "recordingtask.h"
@@ -14,26 +15,13 @@
 #include <cstdio>
 
 using namespace qvpvr;
+using bench::BenchClock;
+using bench::NoPrompts;
+using bench::NoStart;
 
 namespace {
 
 constexpr int kRounds = 7;
-
-class BenchClock : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 4), QTime(12, 0)); }
-};
-
-class NoPrompts : public Prompter
-{
-public:
-    int message(const QString &, int style, const QString &) override { return defaultAnswer(style); }
-    QString input(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-};
-
-
 
 } // namespace
 
@@ -44,13 +32,9 @@ int main(int argc, char **argv)
     std::printf("   tasks   ListRefresh med ms   walk med ms   ratio\n");
     for (int count : {1000, 10000}) {
         QTemporaryDir home;
-        class NoStart : public ProcessStarter
-        {
-        public:
-            bool startDetached(const QString &, const QStringList &, const QString &) override { return true; }
-        };
-        Services services = makeServices(ServiceParts{home.path(), home.path(), std::make_shared<NoPrompts>(),
-                                                      std::make_shared<BenchClock>(), std::make_shared<NoStart>(), nullptr});
+        Services services =
+            makeServices(ServiceParts{home.path(), home.path(), std::make_shared<NoPrompts>(),
+                                      std::make_shared<BenchClock>(), std::make_shared<NoStart>(), nullptr});
         {
             auto s = services.makeTaskScheduler();
             bench::fillRecordingStore(*s, count);

@@ -3,16 +3,14 @@
 // be lost or overwritten on any path. The desktop trash runs against a trash in a temporary home.
 #include "error.h"
 #include "fileoperations.h"
+#include "libraryfiles.h"
 #include "testservices.h"
 #include "trash.h"
 
 #include <QStorageInfo>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace qvpvr;
 using namespace qvpvr::library;
@@ -22,39 +20,8 @@ namespace {
 const QString kRecording = QStringLiteral("News_0704_2004_2130_0060QV.mpg");
 const QByteArray kContent = "a recording's bytes";
 
-// A trash in a folder of the test, or one that refuses.
-class FolderTrash : public Trash
-{
-public:
-    QString folder;
-    bool refuse = false;
-    QStringList trashed;
-    QString moveToTrash(const QString &path) override
-    {
-        if (refuse)
-            throw PlatformError(QStringLiteral("The trash is full."));
-        const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
-        if (!QFile::rename(path, target))
-            throw PlatformError(QStringLiteral("cannot trash"));
-        trashed << path;
-        return target;
-    }
-};
-
-// Holds the recorder's lock on a file, as the recorder does while it writes.
-class RecorderLock
-{
-public:
-    explicit RecorderLock(const QString &path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
-    {
-        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
-            qFatal("cannot lock %s", qPrintable(path));
-    }
-    ~RecorderLock() { ::close(m_fd); }
-
-private:
-    int m_fd;
-};
+using test::FolderTrash;
+using test::RecorderLock;
 
 struct Fixture
 {
@@ -76,17 +43,8 @@ struct Fixture
         write(QDir(lib).filePath(kRecording), kContent);
         write(QDir(lib).filePath(QStringLiteral("movie.avi")), "movie");
     }
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-    }
-    static QByteArray read(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static void write(const QString &path, const QByteArray &bytes) { test::writeBytes(path, bytes); }
+    static QByteArray read(const QString &path) { return test::readBytes(path); }
     LibraryState state(int rows, bool selected, const QString &text, const QString &fileName) const
     {
         LibraryState s{lib, rows, std::nullopt};

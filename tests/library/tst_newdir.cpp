@@ -5,6 +5,7 @@
 // HOME and XDG_DATA_HOME point into a temporary folder: the real trash used here is the test's.
 // With QVPVR_SHOT_DIR set, it also renders the screenshot.
 #include "error.h"
+#include "libraryfiles.h"
 #include "newdir.h"
 #include "qvpvrsched.h"
 #include "testservices.h"
@@ -23,10 +24,6 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 using namespace qvpvr;
 
 namespace {
@@ -40,22 +37,7 @@ public:
     }
 };
 
-// Holds the recorder's lock on a file, as the recorder does while it writes.
-class RecorderLock
-{
-public:
-    explicit RecorderLock(const QString &path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
-    {
-        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
-            qFatal("cannot lock %s", qPrintable(path));
-    }
-    ~RecorderLock() { ::close(m_fd); }
-    RecorderLock(const RecorderLock &) = delete;
-    RecorderLock &operator=(const RecorderLock &) = delete;
-
-private:
-    int m_fd;
-};
+using test::RecorderLock;
 
 class RecordingProperties : public PropertiesSheet
 {
