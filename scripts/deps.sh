@@ -15,9 +15,9 @@ packages=(
   # The desktop that the tests needing a display or a notification area share (tests/desktop):
   # an X server with its cookie and a notification area on it; its session bus is dbus-daemon's.
   xvfb xauth trayer
-  # The built-in player (libmpv, drawing into Qt's OpenGL widget); the remote PC's task store over SFTP (libssh), the password in
+  # The built-in player (libmpv, its software renderer drawing into a plain widget); the remote PC's task store over SFTP (libssh), the password in
   # the desktop keyring (QtKeychain); the tests' own sshd and Avahi daemon, and the clients.
-  libmpv-dev libqt6opengl6-dev libssh-dev qtkeychain-qt6-dev openssh-server openssh-client avahi-daemon avahi-utils
+  libmpv-dev libssh-dev qtkeychain-qt6-dev openssh-server openssh-client avahi-daemon avahi-utils
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 missing=()
