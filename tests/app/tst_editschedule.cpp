@@ -1,5 +1,6 @@
 // Editing and deleting the recording selected in the main window's list, through the side menu,
-// Enter and the schedule editor's own controls, with the answers of the boxes scripted.
+// Enter and the schedule editor's own controls, with the answers of the boxes scripted. With
+// QVPVR_SHOT_DIR set, it also renders the editor's screenshot.
 #include "mainwindowfixture.h"
 #include "qvschededit.h"
 #include "whenmodal.h"
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void recordingGoneMeanwhileIsNotScheduled();
     void deleteAsksThenRemoves_data();
     void deleteAsksThenRemoves();
+    void screenshot();
 };
 
 void TestEditSchedule::emptyListSaysSoAndTouchesNothing_data()
@@ -372,6 +374,30 @@ void TestEditSchedule::deleteAsksThenRemoves()
         stored << recording::titleOf(task.name(), task.markerText());
     QCOMPARE(stored, left);
     QCOMPARE(w.column(0), left);
+}
+
+void TestEditSchedule::screenshot()
+{
+    const QString folder = qEnvironmentVariable("QVPVR_SHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("QVPVR_SHOT_DIR names the folder for the screenshot");
+    Window w;
+    recording::RecordingTask r = recordingAt(QStringLiteral("Film Classics"), QTime(20, 15), 110);
+    r.period = 2;
+    r.weekDays = 0x41; // Sunday and Saturday
+    r.hasEndDate = true;
+    r.endDate = kNow.date().addDays(60);
+    test::addRecording(w.t, r);
+    QVERIFY(w.open());
+    w.list()->setCurrentIndex(w.list()->model()->index(0, 0));
+    bool saved = false;
+    test::whenModal<qvschededit>([&](qvschededit *d) {
+        d->titlename->setFocus();
+        saved = d->grab().save(QDir(folder).filePath(QStringLiteral("schedule-editor.png")));
+        d->reject();
+    });
+    w.clickEntry(2);
+    QVERIFY(saved);
 }
 
 QTEST_MAIN(TestEditSchedule)
