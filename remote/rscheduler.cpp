@@ -223,13 +223,7 @@ bool RScheduler::txtpcname_Validate()
 {
     txtpcname->setText(remote::withPcPrefix(txtpcname->text()));
     IniRW(kWrite, kOptions, remote::PcNameKey, txtpcname->text());
-    WaitPointer wait;
-    const bool selected = selectPc();
-    setScheduleCaption();
-    if (selected)
-        ListRefresh();
-    else
-        showListError();
+    selectAndList();
     return true;
 }
 
@@ -278,10 +272,8 @@ void RScheduler::ListRefresh()
         showListError();
 }
 
-void RScheduler::xpButton4_Click()
+void RScheduler::selectAndList()
 {
-    if (!m_validation->confirm() || txtpcname->text().isEmpty())
-        return;
     WaitPointer wait;
     const bool selected = selectPc();
     setScheduleCaption();
@@ -289,6 +281,13 @@ void RScheduler::xpButton4_Click()
         ListRefresh();
     else
         showListError();
+}
+
+void RScheduler::xpButton4_Click()
+{
+    if (!m_validation->confirm() || txtpcname->text().isEmpty())
+        return;
+    selectAndList();
 }
 
 void RScheduler::lvServers_Click()

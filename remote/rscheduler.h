@@ -97,6 +97,8 @@ private:
     // Keeps the password in the keyring (an empty one removes it); a refusal is logged with failureLine.
     void keepPassword(const QString &password, const QString &failureLine);
     bool txtpcname_Validate();
+    // Selects the PC of txtpcname and lists its recordings, or says that they cannot be listed.
+    void selectAndList();
     void xpButton1_Click();
     void xpButton2_Click();
     void xpButton4_Click();
