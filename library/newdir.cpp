@@ -2,6 +2,7 @@
 // new folders are made and whose Properties are shown, and the chosen folder in Text1 (the open
 // folder or an entry last highlighted in Dir1), which is deleted and whose files are listed.
 #include "newdir.h"
+#include "named.h"
 
 #include "artwork.h"
 #include "error.h"
@@ -31,14 +32,6 @@ using namespace qvpvr;
 namespace {
 
 constexpr int PathRole = Qt::UserRole; // a Dir1 entry's or a Drive1 item's full path
-
-template<typename W>
-W *named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setAccessibleName(accessible);
-    return widget;
-}
 
 xpButton *button(QWidget *parent, const char *name, const QString &caption, const QString &tip)
 {

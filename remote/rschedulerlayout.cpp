@@ -2,6 +2,7 @@
 // schedule dialogs. The domain and the PCs of the network on the left, the chosen PC and the
 // account on the right, that PC's recordings below, the buttons at the foot; the carriers of the
 // handed-over recording lie below the visible part.
+#include "named.h"
 #include "rscheduler.h"
 
 #include "twips.h"
@@ -21,14 +22,6 @@ using namespace qvpvr;
 namespace {
 
 const QColor kSkin(0x10, 0x1c, 0x3c);
-
-template<typename W>
-W *named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setAccessibleName(accessible);
-    return widget;
-}
 
 xpButton *button(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
 {

@@ -1,6 +1,7 @@
 // The schedule dialog's controls and look: a borderless skinned dialog of 9000 x 6000 twips in the
 // main window's colours, its fields on the left, the period and switches on the right, the
 // recordings already scheduled below and the buttons at the foot.
+#include "named.h"
 #include "qvschednew.h"
 
 #include "scheduleform.h"
@@ -25,14 +26,6 @@ namespace {
 const QColor kSkin(0x10, 0x1c, 0x3c);
 const QColor kBandTop(0x2a, 0x4a, 0x9a);
 const QColor kFrame(0x6a, 0x8a, 0xda);
-
-template<typename W>
-W *named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setAccessibleName(accessible);
-    return widget;
-}
 
 QScrollBar *scrollBar(QWidget *parent, const char *name, const QString &accessible, int minimum, int maximum)
 {
