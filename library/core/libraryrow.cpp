@@ -83,6 +83,20 @@ LibraryRow libraryRow(int number, const QString &fileName, std::optional<qint64>
     row.lastAction = fileName;
     const qsizetype l = fileName.size();
     const QStringView name(fileName);
+    // The size and the file name close both kinds of row; kind is "QV " in the trace of a recording.
+    const auto withSize = [&](const QString &kind) {
+        row.lastAction = fileName + QStringLiteral(": entering ") + kind + QStringLiteral("filesize rnt");
+        if (!size) {
+            row.complete = false;
+            return row;
+        }
+        row.lastAction = fileName + QStringLiteral(": ") + kind + QStringLiteral("filesize rnt completed");
+        row.size = sizeText(*size, locale);
+        row.lastAction = fileName + QStringLiteral(": added ") + kind + QStringLiteral("filesize ") + row.size;
+        row.fileName = fileName;
+        row.lastAction = fileName + QStringLiteral(": added ") + kind + QStringLiteral("filename");
+        return row;
+    };
 
     if (isRecordingName(fileName)) {
         row.lastAction = fileName + QStringLiteral(": entering parser");
@@ -105,17 +119,7 @@ LibraryRow libraryRow(int number, const QString &fileName, std::optional<qint64>
         }
         row.recDate = generalDateTime(*when);
         row.lastAction = fileName + QStringLiteral(": added QV rec date ") + row.recDate;
-        row.lastAction = fileName + QStringLiteral(": entering QV filesize rnt");
-        if (!size) {
-            row.complete = false;
-            return row;
-        }
-        row.lastAction = fileName + QStringLiteral(": QV filesize rnt completed");
-        row.size = sizeText(*size, locale);
-        row.lastAction = fileName + QStringLiteral(": added QV filesize ") + row.size;
-        row.fileName = fileName;
-        row.lastAction = fileName + QStringLiteral(": added QV filename");
-        return row;
+        return withSize(QStringLiteral("QV "));
     }
 
     row.text = fileName;
@@ -124,17 +128,7 @@ LibraryRow libraryRow(int number, const QString &fileName, std::optional<qint64>
     row.duration = QStringLiteral("N/A");
     row.lastAction = fileName + QStringLiteral(": added duration ") + row.duration;
     row.recDate = QStringLiteral("N/A");
-    row.lastAction = fileName + QStringLiteral(": entering filesize rnt");
-    if (!size) {
-        row.complete = false;
-        return row;
-    }
-    row.lastAction = fileName + QStringLiteral(": filesize rnt completed");
-    row.size = sizeText(*size, locale);
-    row.lastAction = fileName + QStringLiteral(": added filesize ") + row.size;
-    row.fileName = fileName;
-    row.lastAction = fileName + QStringLiteral(": added filename");
-    return row;
+    return withSize(QString());
 }
 
 QString renamedFileName(const QString &oldName, const QString &answer)

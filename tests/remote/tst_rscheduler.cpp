@@ -39,18 +39,7 @@ QString box(int style, const QString &title, const QString &text)
 void addRecordingTo(const std::shared_ptr<StoreFiles> &files, const QString &title, const QDateTime &start, int minutes)
 {
     TaskScheduler scheduler(std::make_shared<TaskStore>(files), std::make_shared<test::FakeClock>());
-    recording::RecordingTask r;
-    r.title = title;
-    r.channel = QStringLiteral("4");
-    r.startDate = start.date();
-    r.startTime = start.time();
-    r.endDate = start.date();
-    r.duration = minutes;
-    const recording::ComposedTask c = recording::compose(
-        r, defaultSlots(), recording::ComposeOptions{QStringLiteral("/bin"), QStringLiteral("/opt/tv/wintv")});
-    Task task = scheduler.create(c.name);
-    recording::writeInto(task, c, QStringLiteral("ann"));
-    task.save();
+    test::addRecordingTo(scheduler, QStringLiteral("/bin"), title, start, minutes);
 }
 
 QList<Task> tasksOf(const std::shared_ptr<StoreFiles> &files)

@@ -19,11 +19,11 @@ namespace qvpvr::test {
 
 inline const QDateTime kCreatorNow(QDate(2026, 12, 4), QTime(18, 0));
 
-// A recording task in the store as the program writes it, under another marker when one is given.
-inline void addRecording(const Services &services, const QString &title, const QDateTime &start, int minutes,
-                         bool wintvOff = false, const QString &marker = recording::MarkerText)
+// A recording task in a store as the program writes it, under another marker when one is given.
+inline void addRecordingTo(TaskScheduler &scheduler, const QString &programFolder, const QString &title,
+                           const QDateTime &start, int minutes, bool wintvOff = false,
+                           const QString &marker = recording::MarkerText)
 {
-    auto scheduler = services.makeTaskScheduler();
     recording::RecordingTask r;
     r.title = title;
     r.channel = QStringLiteral("4");
@@ -33,11 +33,18 @@ inline void addRecording(const Services &services, const QString &title, const Q
     r.duration = minutes;
     r.wintvOff = wintvOff;
     const recording::ComposedTask c = recording::compose(
-        r, defaultSlots(), recording::ComposeOptions{services.programFolder, QStringLiteral("/opt/tv/wintv")});
-    Task task = scheduler->create(c.name);
+        r, defaultSlots(), recording::ComposeOptions{programFolder, QStringLiteral("/opt/tv/wintv")});
+    Task task = scheduler.create(c.name);
     recording::writeInto(task, c, QStringLiteral("ann"));
     task.setMarkerText(marker);
     task.save();
+}
+
+// The same, in the store of the services' own PC.
+inline void addRecording(const Services &services, const QString &title, const QDateTime &start, int minutes,
+                         bool wintvOff = false, const QString &marker = recording::MarkerText)
+{
+    addRecordingTo(*services.makeTaskScheduler(), services.programFolder, title, start, minutes, wintvOff, marker);
 }
 
 // Every task of the store, in enumeration order.
