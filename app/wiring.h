@@ -1,7 +1,7 @@
 #pragma once
 // The one place where the program's objects are made and connected: the services and the main
 // window. main() calls runProgram; a benchmark calls it with a hook on the first paint.
-#include "services.h"
+#include "makeservices.h"
 
 #include <functional>
 #include <memory>

@@ -1,12 +1,28 @@
-# qv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
-# A Qt Test executable registered with CTest. Every test runs on the offscreen platform with a
+# qv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [PARTS part ...])
+# A Qt Test executable registered with CTest. With PARTS, a slow test runs as several CTest entries
+# side by side, one per part: a test function, or "function:row" for one row of its data; a check
+# entry fails when a function of the executable is in no part. Every test runs on the offscreen platform with a
 # throwaway data folder unless it sets QVPVR_HOME itself; locale, time zone and fonts are pinned
 # so that dates, numbers and pixels come out the same on every machine.
 function(qv_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(_entries)
+  if(T_PARTS)
+    foreach(_part IN LISTS T_PARTS)
+      string(REPLACE ":" "_" _suffix "${_part}")
+      add_test(NAME ${T_NAME}_${_suffix} COMMAND ${T_NAME} ${_part})
+      list(APPEND _entries ${T_NAME}_${_suffix})
+    endforeach()
+    add_test(NAME ${T_NAME}_parts
+             COMMAND ${CMAKE_COMMAND} -DTEST=$<TARGET_FILE:${T_NAME}> "-DPARTS=${T_PARTS}"
+                     -P ${PROJECT_SOURCE_DIR}/cmake/QvTestParts.cmake)
+    set_tests_properties(${T_NAME}_parts PROPERTIES LABELS fast ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(_entries ${T_NAME})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -31,7 +47,7 @@ function(qv_add_test)
   if("slow" IN_LIST T_LABELS)
     set(_cost 1000)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES
+  set_tests_properties(${_entries} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     COST ${_cost}

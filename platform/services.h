@@ -1,8 +1,8 @@
 #pragma once
 // The operating-system services a window may use, handed to every window when it is created.
 // A window keeps its own copy: the bundle is made of shared pointers, so a modeless dialog that
-// outlives its opener still holds live services. makeServices builds it, for the program with the
-// real stand-ins and for a test with doubles, from the same parts.
+// outlives its opener still holds live services. The program and the tests build it from the same
+// parts, the program with the real stand-ins and a test with doubles.
 #include "clock.h"
 #include "keyring.h"
 #include "networkpcs.h"
@@ -31,7 +31,10 @@ public:
     virtual void ensureRunning(const QString &storeFolder) = 0;
 };
 
-struct Services
+// The adapters every program of the project may use, the light ones: the folders, the message
+// boxes, the clock, the process starter and the registry. The recorder and its options screen
+// make do with these, so that they link neither the network nor the keyring.
+struct LocalServices
 {
     QString dataFolder;    // qvsched.ini, qvpvrserr.log, registry.ini and the task store
     QString programFolder; // where the executables are
@@ -39,6 +42,15 @@ struct Services
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ProcessStarter> processes;
     std::shared_ptr<Registry> registry;
+
+    QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }
+    QString settingsFile() const { return dataFile(QStringLiteral("qvsched.ini")); }
+    QString taskStoreFolder() const;
+};
+
+// Everything a window of the main program may use. makeServices (app/makeservices.h) builds it.
+struct Services : LocalServices
+{
     std::shared_ptr<TaskServiceStarter> taskService;
     std::shared_ptr<TimeZoneSource> timeZones; // the system's zones; a test may put its own in
     std::shared_ptr<Trash> trash;           // the desktop trash; a test may put a failing one in
@@ -48,10 +60,6 @@ struct Services
     std::shared_ptr<Keyring> keyring;       // the desktop keyring: the remote scheduler's password
     std::function<void()> quitApplication;  // ends the program (remote scheduling ends it); tests count calls
     PlayerFactory makePlayer; // the built-in media players; set where the windows are made, empty = none
-
-    QString dataFile(const QString &name) const { return QDir(dataFolder).filePath(name); }
-    QString settingsFile() const { return dataFile(QStringLiteral("qvsched.ini")); }
-    QString taskStoreFolder() const;
 };
 
 // What differs between the program's services and a test's; everything else is made from these.
@@ -65,6 +73,8 @@ struct ServiceParts
     std::shared_ptr<Registry> registry; // when empty: registry.ini of the data folder
 };
 
-Services makeServices(ServiceParts parts);
+// The light services from their parts: the registry, when not given, is registry.ini of the data
+// folder.
+LocalServices makeLocalServices(ServiceParts parts);
 
 } // namespace qvpvr

@@ -1,11 +1,8 @@
 #include "launcher.h"
 
 #include "datafolder.h"
-#include "guard.h"
 #include "launcherline.h"
-#include "optionswindow.h"
 #include "paths.h"
-#include "qtprompter.h"
 #include "qvini.h"
 #include "recorderconfig.h"
 #include "recordingsession.h"
@@ -15,15 +12,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace qvpvr::recorder {
 
 namespace {
 
 enum Exit { Recorded = 0, Failed = 1, BadLine = 2 };
+
+const char kOptionsProgram[] = "qvsched-options";
 
 // Everything the launcher says goes to standard error, one line at a time, so that the task
 // service's run log has it in order and keeps the last line of a failed run as its reason.
@@ -127,28 +130,16 @@ int runLauncher(int argc, char **argv)
     return code;
 }
 
-int runOptionsScreen(int argc, char **argv)
+int runOptionsScreen(char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        say(QStringLiteral("the options screen needs a display; the settings are in %1")
-                .arg(QDir(dataFolderPath()).filePath(QStringLiteral("qvsched.ini"))));
-        return Failed;
-    }
-    Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qvsched"));
-    const QString dataFolder = dataFolderPath();
-    const Services services =
-        makeServices(ServiceParts{dataFolder, QCoreApplication::applicationDirPath(), std::make_shared<QtPrompter>(),
-                                  std::make_shared<SystemClock>(), std::make_shared<SystemProcessStarter>(), nullptr});
-    const QString problem = prepareDataFolder(dataFolder);
-    if (!problem.isEmpty()) {
-        services.prompter->message(problem, MsgStyle::Critical);
-        return Failed;
-    }
-    OptionsWindow window(services);
-    window.show();
-    return app.exec();
+    // The options screen is a program of its own, so that the recorder links no widgets.
+    // Beside the running program, wherever it was started from.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QByteArray program = QFile::encodeName(QFileInfo(self).absolutePath()) + '/' + kOptionsProgram;
+    ::execv(program.constData(), argv);
+    say(QStringLiteral("the options screen is not installed: %1 (%2)")
+            .arg(QFile::decodeName(program), QString::fromLocal8Bit(::strerror(errno))));
+    return Failed;
 }
 
 } // namespace qvpvr::recorder

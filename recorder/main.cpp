@@ -8,6 +8,6 @@
 int main(int argc, char **argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "options") == 0)
-        return qvpvr::recorder::runOptionsScreen(argc, argv);
+        return qvpvr::recorder::runOptionsScreen(argv);
     return qvpvr::recorder::runLauncher(argc, argv);
 }

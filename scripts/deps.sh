@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the program needs, from Debian 12's packages.
+# Installs what building and running the program needs, from Debian 12's packages; with --tests,
+# also what the test suite needs (an X server, a test sshd and Avahi daemon, ...).
 set -euo pipefail
 packages=(
   cmake g++ make
@@ -7,18 +8,26 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # Qt SVG: the window's pictures; without its icon engine QIcon draws nothing from them.
   qt6-svg-dev
-  # The tests: unshare and mount (a full disk), the pinned font, time zones other than UTC.
-  util-linux mount fonts-dejavu-core tzdata
-  # The launcher records the test picture with ffmpeg (ffprobe comes with it); its reminder test
-  # runs a session bus of its own.
-  ffmpeg dbus-daemon
-  # The desktop that the tests needing a display or a notification area share (tests/desktop):
-  # an X server with its cookie and a notification area on it; its session bus is dbus-daemon's.
-  xvfb xauth trayer
-  # The built-in player (libmpv, its software renderer drawing into a plain widget); the remote PC's task store over SFTP (libssh), the password in
-  # the desktop keyring (QtKeychain); the tests' own sshd and Avahi daemon, and the clients.
-  libmpv-dev libssh-dev qtkeychain-qt6-dev openssh-server openssh-client avahi-daemon avahi-utils
+  # The recorder records with ffmpeg (ffprobe comes with it).
+  ffmpeg
+  # The built-in player (libmpv, its software renderer drawing into a plain widget); another PC's
+  # task store over SFTP (libssh, the client side); the password in the desktop keyring
+  # (QtKeychain); the network's PCs through the desktop's Avahi (its clients).
+  libmpv-dev libssh-dev qtkeychain-qt6-dev openssh-client avahi-utils
 )
+if [ "${1:-}" = --tests ]; then
+  packages+=(
+    # The tests: unshare and mount (a full disk), the pinned font, time zones other than UTC.
+    util-linux mount fonts-dejavu-core tzdata
+    # The recorder's reminder test runs a session bus of its own.
+    dbus-daemon
+    # The desktop that the tests needing a display or a notification area share (tests/desktop):
+    # an X server with its cookie and a notification area on it; its session bus is dbus-daemon's.
+    xvfb xauth trayer
+    # The tests' own sshd and Avahi daemon: the other PC of remote scheduling.
+    openssh-server avahi-daemon
+  )
+fi
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 missing=()
 for p in "${packages[@]}"; do

@@ -10,9 +10,10 @@ build=${QVPVR_BUILD_DIR:-$top/build}
 asan_build=${QVPVR_ASAN_BUILD_DIR:-$top/build-asan}
 configure=()
 if [ "${CI:-}" = true ]; then
+  export QVPVR_PRESET=ci
   configure+=(-DQVPVR_WERROR=ON)
 fi
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" --tests
 "$top/scripts/build.sh" "${configure[@]}"
 export LC_ALL=C.UTF-8 TZ=UTC
 if [ "${CI:-}" != true ]; then

@@ -3,6 +3,7 @@
 // laying them out) beside `ls -l` of the same folder (a program started, the folder listed, every
 // file's details read and printed). The goal is within three times `ls -l`. Runs offscreen; it
 // reports and never fails.
+#include "makeservices.h"
 #include "benchservices.h"
 #include "qvpvrsched.h"
 #include "recordingstore.h"

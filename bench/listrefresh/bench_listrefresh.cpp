@@ -1,6 +1,7 @@
 // Prints, for 1,000 and 10,000 recording tasks, the median time of the main window's ListRefresh
 // (reading the store, making the rows, the model and the view laying them out) beside the task
 // component's own walk of the same store (refresh and every task read). Runs offscreen.
+#include "makeservices.h"
 #include "benchservices.h"
 #include "qvpvrsched.h"
 #include "recordingstore.h"

@@ -2,6 +2,7 @@
 // built-in player (libmpv, software picture, no sound output), for a local MPEG-2 recording at
 // PAL size made with ffmpeg. The first play also makes the player; the later ones reuse it. Goal:
 // under 300 ms. Runs offscreen unless QT_QPA_PLATFORM says otherwise; reports, never fails.
+#include "makeservices.h"
 #include "mpvplayer.h"
 #include "qvpvrsched.h"
 

@@ -70,7 +70,7 @@ const QStringList &OptionsWindow::optionKeys()
     return keys;
 }
 
-OptionsWindow::OptionsWindow(const Services &services, QWidget *parent)
+OptionsWindow::OptionsWindow(const LocalServices &services, QWidget *parent)
     : QWidget(parent), m_services(services), m_guard(services.prompter, writeLog)
 {
     setObjectName(QStringLiteral("qvschedOptions"));

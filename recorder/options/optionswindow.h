@@ -28,7 +28,7 @@ class OptionsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OptionsWindow(const Services &services, QWidget *parent = nullptr);
+    explicit OptionsWindow(const LocalServices &services, QWidget *parent = nullptr);
     ~OptionsWindow() override;
 
     // The keys of the section "Options" this screen reads and writes, in screen order.
@@ -56,7 +56,7 @@ private:
     void updateSlotControls();
     void onTestFinished(const Outcome &outcome);
 
-    Services m_services;
+    LocalServices m_services;
     Guard m_guard;
     QList<Field> m_fields;
     QMap<QString, QString> m_initial; // "section/key" -> the value the controls showed when loaded

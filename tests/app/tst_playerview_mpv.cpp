@@ -6,6 +6,7 @@
 #include "libraryfixture.h"
 #include "mpvplayer.h"
 
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -246,7 +247,16 @@ void TestPlayerViewMpv::screenshot()
     p->setCurrentPosition(7);
     QTRY_VERIFY_WITH_TIMEOUT(shown.count() > 0, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(near(p->currentPosition(), 7), 20000);
-    QTest::qWait(500); // the picture of the new position, and the controls' next update
+    // The picture of the new position and the controls' next update: the window looks the same
+    // in two grabs in a row.
+    QImage last;
+    const auto settled = [&] {
+        const QImage now = f.w->grab().toImage();
+        const bool same = now == last;
+        last = now;
+        return same;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
     QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("player-view.png"))));
 }
 

@@ -1,6 +1,6 @@
 // The program's end as the services give it: every event loop is left, a modal dialog's nested one
 // too, so that the remote scheduler's end of the program does not wait for the dialogs under it.
-#include "services.h"
+#include "makeservices.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>

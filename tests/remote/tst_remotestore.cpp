@@ -2,6 +2,7 @@
 // scheduler reaches it: the name is looked up through Avahi (the test's own, loopback only, in a
 // namespace), the connection goes to the address and SSH port the PC published (an sshd of the
 // test's own on 127.0.0.1), and the host key is checked under the host name the PC published.
+#include "makeservices.h"
 #include "avahifixture.h"
 #include "localtaskstore.h"
 #include "netapi.h"

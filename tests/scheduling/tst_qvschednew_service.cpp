@@ -1,6 +1,7 @@
 // Recordings made in the schedule creator, seen from outside the program: read back with
 // "qvtasks show" field by field, and one recording run by the task service (on its settable
 // clock) with the recorder qvsched, whose file appears in the library folder.
+#include "makeservices.h"
 #include "creatorfixture.h"
 #include "servicefixture.h"
 

@@ -3,7 +3,7 @@
 // every box, a clock the test sets, a process starter that records what it was asked to start,
 // a zone list and current zone the test chooses.
 #include "fakeplayer.h"
-#include "services.h"
+#include "makeservices.h"
 
 #include <QDateTime>
 #include <QList>

@@ -593,7 +593,7 @@ void TaskService::endAtDuration(Run &run)
     // The whole group, 10 seconds on, whether its first process ended or not: a wrapper script
     // that ended on SIGTERM may leave the recorder it started behind.
     const qint64 group = run.process->pid();
-    QTimer::singleShot(KillDelayMs, this, [group] { ::kill(pid_t(-group), SIGKILL); });
+    QTimer::singleShot(m_killDelayMs, this, [group] { ::kill(pid_t(-group), SIGKILL); });
 }
 
 QString TaskService::lastFailureLine(const QString &key, qint64 offset) const
@@ -691,7 +691,7 @@ void TaskService::stop()
     // Every run at once: one wait for all, not one after another.
     for (const Run &run : std::as_const(m_runs))
         run.process->signalGroup(SIGTERM);
-    QDeadlineTimer deadline(KillDelayMs);
+    QDeadlineTimer deadline(m_killDelayMs);
     for (const Run &run : std::as_const(m_runs))
         run.process->waitEnded(int(std::max<qint64>(0, deadline.remainingTime())));
     for (const Run &run : std::as_const(m_runs))

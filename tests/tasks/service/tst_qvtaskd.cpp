@@ -57,6 +57,7 @@ private Q_SLOTS:
     void unwritableStoreIsItsOwnFailure();
     void stoppingEndsRunsAtOnce();
     void manyRunsWithFewDescriptors();
+    void crashAroundAStart_data();
     void crashAroundAStart();
     void zoneChangeMovesTheNextRun();
 };
@@ -252,6 +253,7 @@ void TestQvtaskd::unwritableStoreIsItsOwnFailure()
 void TestQvtaskd::stoppingEndsRunsAtOnce()
 {
     ServiceFixture f;
+    f.killDelay = 3;
     const QString stubborn = f.script(QStringLiteral("stubborn.sh"), sleeperBody(true));
     for (const char *name : {"One", "Two", "Three"})
         f.addTask(QString::fromLatin1(name), stubborn, QString(), TriggerType::Once, kStart, 120);
@@ -260,8 +262,8 @@ void TestQvtaskd::stoppingEndsRunsAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(f.stateOf(QStringLiteral("Three")) && f.stateOf(QStringLiteral("Three"))->status == TaskStatus::Running,
                              kWait);
     f.service().terminate();
-    // One wait for all three (10 s), not one after another (30 s), which systemd would cut short.
-    QVERIFY(f.service().waitForFinished(25000));
+    // One wait for all three (3 s), not one after another (9 s), which systemd would cut short.
+    QVERIFY(f.service().waitForFinished(7500));
     for (qint64 pid : f.pidsIn(QStringLiteral("started.txt")))
         QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait); // the recorders did not outlive the service
     const TaskState state = *f.stateOf(QStringLiteral("One"));
@@ -304,6 +306,14 @@ void TestQvtaskd::manyRunsWithFewDescriptors()
         QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait);
 }
 
+void TestQvtaskd::crashAroundAStart_data()
+{
+    // Four runs of five rounds each, so that CTest can run them side by side.
+    QTest::addColumn<quint32>("seed");
+    for (quint32 part = 1; part <= 4; ++part)
+        QTest::newRow(qPrintable(QStringLiteral("part%1").arg(part))) << 20261204 + part;
+}
+
 void TestQvtaskd::crashAroundAStart()
 {
     // The service dies at some moment around a run's start and is started again: the run starts
@@ -311,8 +321,9 @@ void TestQvtaskd::crashAroundAStart()
     // "running" for a process that is gone.
     ServiceFixture f;
     const QString counting = f.script(QStringLiteral("counting.sh"), sleeperBody(false));
-    QRandomGenerator random(20261204);
-    constexpr int kRounds = 20;
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    constexpr int kRounds = 5;
     for (int round = 0; round < kRounds; ++round) {
         const QString name = QStringLiteral("Round %1").arg(round, 2, 10, QChar(u'0'));
         // Due 58 s before the service's clock starts and ended 2 s after: the runs are short.

@@ -39,9 +39,11 @@ public:
     // Reads the store and starts what is due. Throws PlatformError when the service cannot work
     // at all (no wall-clock timer, no way to watch the store).
     void start();
-    // Ends every run: SIGTERM to each run's processes, one wait of KillDelayMs for all of them,
+    // Ends every run: SIGTERM to each run's processes, one wait of the kill delay for all of them,
     // then SIGKILL to whatever is left. Each run's state records why it ended.
     void stop();
+    // How long a run's processes have from SIGTERM to SIGKILL (milliseconds).
+    void setKillDelay(int ms) { m_killDelayMs = ms; }
 
     // When the service wakes next: the next due run or the end of a run (UTC; invalid = never).
     QDateTime nextWake() const;
@@ -49,7 +51,7 @@ public:
     // zone files change and once a minute.
     void checkZone();
 
-    static constexpr int KillDelayMs = 10000; // from SIGTERM to SIGKILL
+    static constexpr int DefaultKillDelayMs = 10000; // from SIGTERM to SIGKILL
 
 Q_SIGNALS:
     void message(const QString &line); // what a person reading the service's log wants to know
@@ -138,6 +140,7 @@ private:
     QTimer m_relock;
     QTimer m_zoneTimer;
     SleepInhibitor m_inhibitor;
+    int m_killDelayMs = DefaultKillDelayMs;
 };
 
 } // namespace qvpvr

@@ -3,7 +3,7 @@
 
 Every menu tile is one glyph drawn in one colour scheme, so the two side-menu styles, the
 highlighted tiles and the media menu stay alike. Run it after changing a glyph or a colour and
-commit what it writes:  python3 app/artwork/make_artwork.py
+commit what it writes:  python3 artwork/make_artwork.py
 """
 import math
 import os

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's pictures: side-menu tiles in both styles, the media menu, list and sort icons,
 // the window chrome and the list background. They are SVG files compiled in under :/artwork,
-// written by app/artwork/make_artwork.py; every accessor returns an icon that scales to any size.
+// written by artwork/make_artwork.py; every accessor returns an icon that scales to any size.
 #include <QIcon>
 #include <QPixmap>
 #include <QStringList>

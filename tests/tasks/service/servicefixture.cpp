@@ -142,7 +142,8 @@ bool ServiceFixture::startService()
         }
     });
     m_service.start(binary("qvtaskd"), {QStringLiteral("--store"), store(), QStringLiteral("--now"),
-                                        serviceNow.toString(Qt::ISODate)});
+                                        serviceNow.toString(Qt::ISODate), QStringLiteral("--kill-delay"),
+                                        QString::number(killDelay)});
     const qsizetype from = serviceLog().size(); // a service started again says it once more
     if (!m_service.waitForStarted(30000))
         return false;

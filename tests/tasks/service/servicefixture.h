@@ -19,6 +19,8 @@ public:
     QDateTime serviceNow = QDateTime(QDate(2026, 12, 4), QTime(18, 30));
     // When set, the service may open no more than this many files.
     int openFileLimit = 0;
+    // Seconds a run has from SIGTERM to SIGKILL: short, so that a test of a stubborn run waits little.
+    double killDelay = 1;
 
     ServiceFixture();
     ~ServiceFixture();

@@ -1,5 +1,6 @@
 // qvtaskd: the per-user task service. Starts the scheduled recordings of one task store on time.
 //   qvtaskd [--store FOLDER] [--now yyyy-MM-ddTHH:mm:ss] [--ssh-port PORT | --no-publish]
+//           [--kill-delay SECONDS]
 // --now lets the service's clock run from another time, for trying out schedules. The service
 // lists its PC on the network (DNS-SD) for the remote scheduler of other PCs, with the port their
 // SSH connections reach this PC on.
@@ -74,7 +75,11 @@ int main(int argc, char **argv)
     parser.addOption(storeOption);
     parser.addOption(nowOption);
     parser.addOption(sshPortOption);
+    const QCommandLineOption killDelayOption(QStringLiteral("kill-delay"),
+                                             QStringLiteral("Seconds a run has to end after SIGTERM before SIGKILL (10)."),
+                                             QStringLiteral("seconds"), QStringLiteral("10"));
     parser.addOption(noPublishOption);
+    parser.addOption(killDelayOption);
     parser.process(app);
 
     const QString store = QDir::cleanPath(QDir(parser.isSet(storeOption) ? parser.value(storeOption)
@@ -93,6 +98,13 @@ int main(int argc, char **argv)
     const uint sshPort = parser.value(sshPortOption).toUInt(&portOk);
     if (!portOk || sshPort == 0 || sshPort > 65535) {
         say(QStringLiteral("--ssh-port takes a port number from 1 to 65535"));
+        return 2;
+    }
+
+    bool delayOk = false;
+    const double killDelay = parser.value(killDelayOption).toDouble(&delayOk);
+    if (!delayOk || killDelay < 0 || killDelay > 3600) {
+        say(QStringLiteral("--kill-delay takes a number of seconds from 0 to 3600"));
         return 2;
     }
 
@@ -125,6 +137,7 @@ int main(int argc, char **argv)
     const QString home = QFileInfo(store).absolutePath();
     const QString runLogs = QDir(home).filePath(QStringLiteral("runs"));
     qvpvr::TaskService service(store, runLogs, home, std::make_shared<OffsetClock>(offset), &lock);
+    service.setKillDelay(int(killDelay * 1000));
     QObject::connect(&service, &qvpvr::TaskService::message, &say);
     int failure = 0;
     QObject::connect(&service, &qvpvr::TaskService::failed, &app, [&failure](int code, const QString &reason) {

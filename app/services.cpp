@@ -1,6 +1,7 @@
-// The services built from their parts: the task scheduler objects and the task service starter
-// are made here, over the store the data folder holds, for the program and for the tests alike.
-#include "services.h"
+// The main program's services built from their parts: the task scheduler objects and the task
+// service starter are made here, over the store the data folder holds, for the program and for the
+// tests alike.
+#include "makeservices.h"
 
 #include "datafolder.h"
 #include "error.h"
@@ -42,21 +43,10 @@ private:
 
 } // namespace
 
-QString Services::taskStoreFolder() const
-{
-    return qvpvr::taskStoreFolder(dataFolder);
-}
-
 Services makeServices(ServiceParts parts)
 {
     Services s;
-    s.dataFolder = parts.dataFolder;
-    s.programFolder = parts.programFolder;
-    s.prompter = std::move(parts.prompter);
-    s.clock = std::move(parts.clock);
-    s.processes = std::move(parts.processes);
-    s.registry = parts.registry ? std::move(parts.registry)
-                                : std::make_shared<IniRegistry>(s.dataFile(QStringLiteral("registry.ini")));
+    static_cast<LocalServices &>(s) = makeLocalServices(std::move(parts));
     s.timeZones = std::make_shared<SystemTimeZones>();
     s.trash = std::make_shared<DesktopTrash>();
     s.properties = std::make_shared<FileManagerProperties>();

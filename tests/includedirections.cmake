@@ -1,0 +1,49 @@
+# cmake -DSOURCE=<project folder> -P includedirections.cmake
+# Every include points down (docs/architecture.md): the adapters, the rules below them, the
+# controls and the task engine name no header of a feature, a window or a command line; the
+# features' libraries name no header of the main window's folder. Headers are included by their
+# file name alone, so a name is looked up in the folders it may not come from.
+cmake_minimum_required(VERSION 3.22)
+function(headers_of out)
+  set(_names)
+  foreach(_folder IN LISTS ARGN)
+    file(GLOB_RECURSE _files LIST_DIRECTORIES false "${SOURCE}/${_folder}/*.h")
+    foreach(_file IN LISTS _files)
+      get_filename_component(_name "${_file}" NAME)
+      list(APPEND _names "${_name}")
+    endforeach()
+  endforeach()
+  set(${out} "${_names}" PARENT_SCOPE)
+endfunction()
+
+set(_faults)
+function(check_folders lower_folders upper_folders)
+  headers_of(_lower ${lower_folders})
+  headers_of(_upper ${upper_folders})
+  string(REPLACE ";" ", " _upper_text "${upper_folders}")
+  foreach(_folder IN LISTS lower_folders)
+    file(GLOB_RECURSE _files LIST_DIRECTORIES false "${SOURCE}/${_folder}/*.h" "${SOURCE}/${_folder}/*.cpp")
+    foreach(_file IN LISTS _files)
+      file(STRINGS "${_file}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+      foreach(_line IN LISTS _lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" _name "${_line}")
+        get_filename_component(_name "${_name}" NAME)
+        # A header of the same name below wins: the compiler finds that one.
+        if(_name IN_LIST _upper AND NOT _name IN_LIST _lower)
+          file(RELATIVE_PATH _where "${SOURCE}" "${_file}")
+          list(APPEND _faults "${_where} includes ${_name} of ${_upper_text}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(_faults "${_faults}" PARENT_SCOPE)
+endfunction()
+
+check_folders("platform;core;controls;tasks;artwork" "app;scheduling;library;remote;recorder;cli")
+check_folders("library;scheduling" "app")
+
+if(_faults)
+  list(JOIN _faults "\n  " _text)
+  message(FATAL_ERROR "includes that point up:\n  ${_text}")
+endif()
+message(STATUS "every include points down")
