@@ -1,5 +1,6 @@
 # cmake -DTEST=executable -DPARTS=part;... -P QvTestParts.cmake
 # Fails when a test function of the Qt Test executable is in none of the parts CTest runs.
+cmake_minimum_required(VERSION 3.22)
 execute_process(COMMAND ${TEST} -functions OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${TEST} -functions failed (${_rc})")

@@ -109,11 +109,8 @@ void TestRecording::sigtermLeavesPlayableFile()
     const pid_t group = pid_t(p.processId());
     const QString file = f.library() + u'/' + name;
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 60000);
-    // The encoder is under way: the file grows twice.
-    for (int growth = 0; growth < 2; ++growth) {
-        const qint64 size = QFileInfo(file).size();
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > size, 60000);
-    }
+    // A second of recording is in the file.
+    QTRY_VERIFY_WITH_TIMEOUT(probe(file).seconds > 1, 60000);
     QCOMPARE(::kill(-group, SIGTERM), 0);
     QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 30000);
     const QByteArray said = p.readAllStandardError() + p.readAllStandardOutput();
