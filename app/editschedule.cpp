@@ -41,6 +41,11 @@ void qvpvrsched::EditSchedule()
     const std::optional<Task> task = selectedTask(QStringLiteral("You have no Scheduled Recording to edit"));
     if (!task)
         return;
+    // A task that cannot run, or whose row is not whole, is not a recording the editor can load.
+    if (const QString why = m_tasksModel->row(ListTasks->currentIndex().row()).error; !why.isEmpty()) {
+        m_services.prompter->message(why, MsgStyle::Exclamation, programTitle());
+        return;
+    }
     const recording::RecordingView view = recording::read(*task, m_options.slots[5]);
     qvschededit editor(m_services, this, [this](const QString &line) { writeLog(line); });
     editor.load(recording::editedRecording(view), m_selectedTaskIndex, task->name());

@@ -172,6 +172,11 @@ void qvpvrsched::buildLayout()
     lblchannel->setObjectName(QStringLiteral("lblchannel"));
     lblduration = new QLabel(Frame2);
     lblduration->setObjectName(QStringLiteral("lblduration"));
+    lblerror = new QLabel(Frame2);
+    lblerror->setObjectName(QStringLiteral("lblerror"));
+    lblerror->setWordWrap(true);
+    lblerror->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblerror->hide();
 
     grid->addWidget(caption(Frame2, QStringLiteral("Title"), titlename), 0, 0);
     grid->addWidget(titlename, 0, 1, 1, 3);
@@ -193,6 +198,7 @@ void qvpvrsched::buildLayout()
     grid->addWidget(DTPicker3, 3, 1);
     grid->addWidget(caption(Frame2, QStringLiteral("End Time"), DTPicker4), 3, 2);
     grid->addWidget(DTPicker4, 3, 3);
+    grid->addWidget(lblerror, 3, 4, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 1);

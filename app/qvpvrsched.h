@@ -116,6 +116,7 @@ private:
     // sidemenu.cpp
     void buildSideMenu();
     void InitListViewMenus();
+    void buildListViewMenus(); // InitListViewMenus without its failure path
     void ListView2_ItemClick(QListWidgetItem *item);
     void ListView2_Click();
     void Image6_Click();
@@ -183,6 +184,7 @@ private:
     void FormatLists();
     void ListTasks_ColumnClick(int column);
     void showDetails(int row);
+    void showRefusedDetails(const qvpvr::recording::ListRow &listed);
     void clearDetails();
     void watchStore();
     qvpvr::TaskScheduler &scheduler();
@@ -263,6 +265,7 @@ private:
     QGroupBox *Frame2; // "Scheduled Details"
     QLabel *lblchannel;
     QLabel *lblduration;
+    QLabel *lblerror; // why the recording of the row is refused or cannot be read; empty and hidden otherwise
     QLineEdit *titlename;
     QLineEdit *station;
     QLineEdit *channel;

@@ -155,6 +155,32 @@ void qvpvrsched::clearDetails()
     channel->clear();
     lblchannel->clear();
     lblduration->clear();
+    lblerror->clear();
+    lblerror->hide();
+}
+
+void qvpvrsched::showRefusedDetails(const recording::ListRow &listed)
+{
+    // What the row could read, and why the task is refused or not whole.
+    titlename->setText(listed.title);
+    channel->setText(listed.channel);
+    lblchannel->setText(QStringLiteral("Chan: ") + listed.channel);
+    lblduration->setText(listed.duration.isEmpty() ? QString() : QString::number(listed.minutes));
+    lblerror->setText(listed.error);
+    lblerror->show();
+    try {
+        const Task task = scheduler().asRead(listed.index);
+        if (task.triggers().count() > 0) {
+            const Trigger &trigger = task.triggers().item(1);
+            DTPicker1->setDate(trigger.beginDate);
+            DTPicker3->setTime(trigger.startTime);
+            const QDateTime end = QDateTime(trigger.beginDate, trigger.startTime).addSecs(qint64(trigger.duration) * 60);
+            DTPicker2->setDate(end.date());
+            DTPicker4->setTime(end.time());
+        }
+    } catch (const PlatformError &) {
+        // the times stay as they were: the file cannot say
+    }
 }
 
 void qvpvrsched::showDetails(int row)
@@ -162,6 +188,13 @@ void qvpvrsched::showDetails(int row)
     if (m_tasksModel->rowCount() == 0 || row < 0 || row >= m_tasksModel->rowCount())
         return;
     const recording::ListRow listed = m_tasksModel->row(row);
+    if (!listed.error.isEmpty()) {
+        m_selectedTaskIndex = listed.index;
+        showRefusedDetails(listed);
+        return;
+    }
+    lblerror->clear();
+    lblerror->hide();
     // The service may have removed this recording since the list was read: never show another
     // task's details under this row.
     const std::optional<Task> task = recording::taskOfRow(scheduler(), listed.index, listed.taskName);

@@ -125,6 +125,20 @@ bool qvpvrsched::isLibraryMode() const
 
 void qvpvrsched::InitListViewMenus()
 {
+    // A start-up stage: its first error ends the stage with the designed message and log line,
+    // and the window starts all the same.
+    try {
+        buildListViewMenus();
+    } catch (const std::exception &e) {
+        writeLog(QStringLiteral("initlistviewmenus: ") + QString::fromLocal8Bit(e.what()));
+        m_services.prompter->message(QStringLiteral("There was an Error Initailizing Menu system"),
+                                     MsgStyle::Exclamation, programTitle());
+        writeLog(QStringLiteral("there was an error initializing menu system"));
+    }
+}
+
+void qvpvrsched::buildListViewMenus()
+{
     ListMedia->clear();
     for (int i = 1; i <= 6; ++i) {
         auto *item = new QListWidgetItem(artwork::mediaIcon(i, i == 1), QString(), ListMedia);

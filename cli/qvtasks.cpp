@@ -55,6 +55,34 @@ QString timeText(const std::optional<QDateTime> &t)
 
 const QStringList kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
+// Text of a task file as a terminal may show it: control characters escaped as ls -b does (\n,
+// \e, \x01 ...), a backslash doubled, so that a name can neither move the cursor nor forge a row.
+QString printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\\': out += QStringLiteral("\\\\"); continue;
+        case u'\a': out += QStringLiteral("\\a"); continue;
+        case u'\b': out += QStringLiteral("\\b"); continue;
+        case u'\t': out += QStringLiteral("\\t"); continue;
+        case u'\n': out += QStringLiteral("\\n"); continue;
+        case u'\v': out += QStringLiteral("\\v"); continue;
+        case u'\f': out += QStringLiteral("\\f"); continue;
+        case u'\r': out += QStringLiteral("\\r"); continue;
+        case 0x1b: out += QStringLiteral("\\e"); continue;
+        default: break;
+        }
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 // The 1-based index of TASK, 0 when none. A name comes first, so that a task named "2" is
 // reached by its name; only when no task has the name is a number taken as a position.
 // A task whose file cannot be read is named by what its file name tells of it.
@@ -73,8 +101,8 @@ int findTask(const TaskScheduler &scheduler, const QString &which)
 QString listLine(const QString &number, const QString &name, const QString &nextRun, const QString &status)
 {
     const QString gap = QStringLiteral("  ");
-    return number.rightJustified(3) + gap + name.leftJustified(40) + gap + nextRun.leftJustified(16) + gap + status
-           + u'\n';
+    return number.rightJustified(3) + gap + printable(name).leftJustified(40) + gap + nextRun.leftJustified(16) + gap
+           + printable(status) + u'\n';
 }
 
 int list(const TaskScheduler &scheduler)
@@ -83,7 +111,10 @@ int list(const TaskScheduler &scheduler)
     for (int i = 1; i <= scheduler.count(); ++i) {
         try {
             const Task task = scheduler.item(i);
-            out() << listLine(QString::number(i), task.name(), timeText(task.nextRunTime()), statusText(task.status()));
+            QString status = statusText(task.status());
+            if (const auto &s = task.state(); s && !s->refused.isEmpty())
+                status += QStringLiteral(" (state read without ") + s->refused.join(QStringLiteral("; ")) + u')';
+            out() << listLine(QString::number(i), task.name(), timeText(task.nextRunTime()), status);
         } catch (const PlatformError &e) {
             // Unreadable or refused: why, in the status column.
             out() << listLine(QString::number(i), scheduler.nameAt(i), QStringLiteral("-"), e.message());
@@ -94,22 +125,28 @@ int list(const TaskScheduler &scheduler)
 
 int show(const TaskScheduler &scheduler, int index)
 {
-    const Task task = scheduler.item(index);
+    // A task refused though read whole is shown with why; one that cannot be read throws.
+    QString refused;
+    const Task task = scheduler.asRead(index, &refused);
     const TaskDefinition &d = task.definition();
-    out() << "Name: " << d.name << '\n'
-          << "Application: " << d.application << '\n'
-          << "Parameters: " << d.parameters << '\n'
-          << "Marker text: " << d.markerText << '\n'
-          << "Author text: " << d.authorText << '\n'
+    out() << "Name: " << printable(d.name) << '\n'
+          << "Application: " << printable(d.application) << '\n'
+          << "Parameters: " << printable(d.parameters) << '\n'
+          << "Marker text: " << printable(d.markerText) << '\n'
+          << "Author text: " << printable(d.authorText) << '\n'
           << "Flags: " << QStringLiteral("0x%1").arg(d.flags, 4, 16, QChar(u'0')) << '\n'
-          << "Account: " << d.account << '\n'
-          << "Next run: " << timeText(task.nextRunTime()) << '\n'
+          << "Account: " << printable(d.account) << '\n'
+          << "Next run: " << (refused.isEmpty() ? timeText(task.nextRunTime()) : QStringLiteral("-")) << '\n'
           << "Status: " << statusText(task.status()) << '\n';
+    if (!refused.isEmpty())
+        out() << "Refused: " << printable(refused) << '\n';
     if (const auto &s = task.state(); s && s->appliesTo(d)) {
         out() << "Last run: " << timeText(s->lastRun.isValid() ? std::optional(s->lastRun) : std::nullopt) << '\n'
               << "Exit code: " << (s->exitCode ? QString::number(*s->exitCode) : QStringLiteral("-")) << '\n';
         if (!s->lastError.isEmpty())
-            out() << "Last error: " << s->lastError << '\n';
+            out() << "Last error: " << printable(s->lastError) << '\n';
+        for (const QString &field : s->refused)
+            out() << "State field refused: " << printable(field) << '\n';
     }
     for (int t = 1; t <= d.triggers.count(); ++t) {
         const Trigger &tr = d.triggers.item(t);
@@ -117,8 +154,11 @@ int show(const TaskScheduler &scheduler, int index)
         for (int b = 0; b < 7; ++b)
             if (tr.daysOfWeek & (1 << b))
                 days << kDayNames[b];
-        out() << "Trigger " << t << ": "
-              << (tr.type == TriggerType::Once ? "once" : tr.type == TriggerType::Daily ? "daily" : "weekly")
+        const QString kind = tr.type == TriggerType::Once     ? QStringLiteral("once")
+                             : tr.type == TriggerType::Daily  ? QStringLiteral("daily")
+                             : tr.type == TriggerType::Weekly ? QStringLiteral("weekly")
+                                                              : QStringLiteral("of unknown type %1").arg(tr.type);
+        out() << "Trigger " << t << ": " << kind
               << (tr.type == TriggerType::Weekly ? QStringLiteral(" on ") + days.join(u' ') : QString())
               << " from " << tr.beginDate.toString(Qt::ISODate) << " at " << tr.startTime.toString(QStringLiteral("HH:mm"))
               << (tr.hasEndDate() ? QStringLiteral(" until ") + tr.endDate.toString(Qt::ISODate) : QString())
@@ -199,7 +239,7 @@ int main(int argc, char **argv)
                 return usage(command + QStringLiteral(" takes one task: its name or its number"));
             const int index = findTask(scheduler, words.at(1));
             if (index == 0) {
-                err() << "qvtasks: no task " << words.at(1) << " in " << storeFolder << '\n';
+                err() << "qvtasks: no task " << printable(words.at(1)) << " in " << storeFolder << '\n';
                 return Failed;
             }
             if (command == QLatin1String("show"))
@@ -208,7 +248,7 @@ int main(int argc, char **argv)
                 // Without reading the task: an unreadable or refused one can be deleted too.
                 const QString deleted = scheduler.nameAt(index);
                 scheduler.remove(index);
-                out() << "deleted " << deleted << '\n';
+                out() << "deleted " << printable(deleted) << '\n';
                 return Done;
             }
             const Task task = scheduler.item(index);
@@ -218,7 +258,7 @@ int main(int argc, char **argv)
             }
             // By the key the task is stored under: a file renamed by hand keeps its name inside.
             localStore->requestRun(task.key());
-            out() << "asked the task service to run " << task.name() << '\n';
+            out() << "asked the task service to run " << printable(task.name()) << '\n';
             return Done;
         }
         if (command == QLatin1String("create") && words.size() == 1) {
@@ -270,7 +310,7 @@ int main(int argc, char **argv)
             return Done;
         }
     } catch (const PlatformError &e) {
-        err() << "qvtasks: " << e.message() << '\n';
+        err() << "qvtasks: " << printable(e.message()) << '\n';
         return Failed;
     }
     return usage(command.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("unknown command ") + words.join(u' '));

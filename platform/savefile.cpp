@@ -124,7 +124,7 @@ void saveFileWhole(const QString &path, const QByteArray &bytes, const SaveOptio
     }
     // A file system may take a write and find out only at the sync (or the close, over a network)
     // that it has no room for it.
-    if (::fsync(fd) != 0)
+    if (options.sync && ::fsync(fd) != 0)
         abandon(errno);
     const int closed = ::close(fd);
     fd = -1;
@@ -135,7 +135,7 @@ void saveFileWhole(const QString &path, const QByteArray &bytes, const SaveOptio
 
     // Makes the new name itself last through a power cut. The file is in place already, so a
     // folder that cannot be synced (some file systems refuse) is no reason to report a failure.
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = options.sync ? ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -36,6 +36,10 @@ struct SaveOptions
     // Permission bits of the saved file, whatever the umask. Without them the file keeps the bits
     // of the file it replaces, or gets those of any new file (0666 less the umask).
     std::optional<mode_t> permissions;
+    // Sync the file and its folder before returning. A caller that saves many files may leave it
+    // to one sync of the file system (syncfs) after the last; until then a crash may leave the
+    // new name with no data.
+    bool sync = true;
 };
 
 // Replaces path (or creates it) with bytes, whole and synced, or leaves it untouched and throws

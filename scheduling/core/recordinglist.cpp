@@ -37,7 +37,10 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
     for (int n = 1; n <= scheduler.count(); ++n) {
         ListRow *row = nullptr;
         try {
-            const Task task = scheduler.item(n);
+            // A task refused though read whole (no trigger, an unknown type) keeps its row with
+            // what can be read, and never a next run.
+            QString refused;
+            const Task task = scheduler.asRead(n, &refused);
             const QString marker = task.markerText();
             if (marker.left(13) != kSchedulerMarkerStart && marker != LegacyMarkerText)
                 continue; // not a recording of a scheduler: skipped, but it keeps its number
@@ -60,18 +63,28 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
             walk.rows.append(added);
             row = &walk.rows.last();
 
-            row->startTime = task.nextRunTime();
-            row->start = row->startTime ? dateText(*row->startTime) : QString();
+            row->error = refused;
+            if (refused.isEmpty()) {
+                row->startTime = task.nextRunTime();
+                row->start = row->startTime ? dateText(*row->startTime) : QString();
+            }
             const std::optional<QString> channel = channelOf(parameters, channelSwitch);
             if (!channel)
                 throw PlatformError(QStringLiteral("no channel in the parameter line"));
             row->channel = *channel;
-            const Trigger &trigger = task.triggers().item(1);
-            row->minutes = trigger.duration;
-            row->duration = durationText(trigger.duration);
-            row->runs = periodText(trigger.type);
             row->name = name;
-        } catch (const PlatformError &) {
+            if (task.triggers().count() > 0) {
+                const Trigger &trigger = task.triggers().item(1);
+                row->minutes = trigger.duration;
+                row->duration = durationText(trigger.duration);
+                if (refused.isEmpty())
+                    row->runs = periodText(trigger.type);
+            }
+            if (!refused.isEmpty())
+                throw PlatformError(refused);
+        } catch (const PlatformError &e) {
+            if (row && row->error.isEmpty())
+                row->error = e.message();
             walk.log.append(QStringLiteral("listrefresh: errornext occurred cnt=%1 cntl=%2").arg(n).arg(listed));
         }
     }
@@ -81,7 +94,8 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
 std::optional<Task> taskOfRow(const TaskScheduler &scheduler, int index, const QString &rowName)
 {
     try {
-        Task task = scheduler.reread(index);
+        QString refused; // a refused task can still be shown and deleted
+        Task task = scheduler.reread(index, &refused);
         if (task.name() == rowName)
             return task;
     } catch (const PlatformError &) {

@@ -28,6 +28,7 @@ struct ListRow
     QString taskName;                   // the task's name, also when the walk failed before column 5
     std::optional<QDateTime> startTime; // the next run; nothing when none is left
     int minutes = 0;                    // trigger 1's duration
+    QString error; // why the task is refused or its row is not whole; the detail panel shows it
 };
 
 struct ListWalk

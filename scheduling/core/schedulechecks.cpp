@@ -1,6 +1,7 @@
 #include "schedulechecks.h"
 
 #include "error.h"
+#include "nextruntime.h"
 #include "options.h"
 
 namespace qvpvr::recording {
@@ -71,7 +72,14 @@ qint64 minutesCrossed(const QDateTime &from, const QDateTime &to)
 
 bool TimeConflict(TaskScheduler &scheduler, const QDateTime &start, int durationMinutes)
 {
-    const QDateTime s(start.date(), QTime(start.time().hour(), start.time().minute()), start.timeSpec());
+    // A local start is the moment the service will run it: in the hour the autumn change repeats,
+    // its first occurrence (a plain local QDateTime is either, depending on what the process
+    // converted before); in the spring gap, the first minute after it.
+    const QTime minute(start.time().hour(), start.time().minute());
+    QDateTime s = start;
+    s.setTime(minute);
+    if (start.timeSpec() == Qt::LocalTime)
+        s = firstLocalOccurrence(start.date(), minute, QTimeZone::systemTimeZone());
     // Each moment is turned into a count since the epoch once: in local time that conversion is
     // what the comparisons of thousands of tasks would spend their time on.
     const qint64 sMs = s.toMSecsSinceEpoch();

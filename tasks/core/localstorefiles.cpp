@@ -196,6 +196,33 @@ void LocalStoreFiles::write(const QString &name, const QByteArray &bytes)
     save(name, bytes, false);
 }
 
+void LocalStoreFiles::writeMany(const QList<QPair<QString, QByteArray>> &files)
+{
+    if (files.size() == 1) {
+        write(files.first().first, files.first().second);
+        return;
+    }
+    ensureFolder();
+    for (const auto &[name, bytes] : files) {
+        const QString path = pathOf(name);
+        try {
+            saveFileWhole(path, bytes, SaveOptions{false, kFileMode, false});
+        } catch (const SaveError &e) {
+            throw StoreFileError(StoreFileError::Failed, QStringLiteral("The file %1 cannot be written: %2").arg(path, e.reason()),
+                                 e.reason());
+        }
+    }
+    const int dir = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::syncfs(dir) != 0) {
+        const QString reason = reasonOf(errno);
+        if (dir >= 0)
+            ::close(dir);
+        throw StoreFileError(StoreFileError::Failed, QStringLiteral("The files in %1 cannot be synced: %2").arg(m_folder, reason),
+                             reason);
+    }
+    ::close(dir);
+}
+
 void LocalStoreFiles::create(const QString &name, const QByteArray &bytes)
 {
     save(name, bytes, true);

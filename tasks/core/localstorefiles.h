@@ -15,6 +15,9 @@ public:
     StoreListing list() const override;
     std::optional<QByteArray> read(const QString &name, qsizetype maxBytes) const override;
     void write(const QString &name, const QByteArray &bytes) override;
+    // Each file is renamed into place unsynced; one sync of the file system then makes them all
+    // last, instead of a sync a file.
+    void writeMany(const QList<QPair<QString, QByteArray>> &files) override;
     void create(const QString &name, const QByteArray &bytes) override;
     void remove(const QString &name) override;
 

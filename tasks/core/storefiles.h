@@ -60,6 +60,13 @@ public:
     virtual void create(const QString &name, const QByteArray &bytes) = 0;
     // Removes the file; a file that is not there is no error. Throws when it cannot.
     virtual void remove(const QString &name) = 0;
+    // Replaces or makes several files, each whole; all are synced when it returns. Throws at the
+    // first that cannot be written, the files before it written. A store may sync them together.
+    virtual void writeMany(const QList<QPair<QString, QByteArray>> &files)
+    {
+        for (const auto &[name, bytes] : files)
+            write(name, bytes);
+    }
 };
 
 } // namespace qvpvr

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <optional>
 
@@ -98,6 +99,9 @@ struct TaskState
     qint64 runPid = 0;
     QString runProcess;
     QDateTime runEnd;
+    // Fields of the state file that were refused, each with its line and why; the rest of the
+    // state was read. Never written.
+    QStringList refused;
     bool operator==(const TaskState &) const = default;
 
     // Facts recorded for an earlier definition no longer apply once the task was saved again. A

@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <array>
+#include <limits>
 
 namespace qvpvr::taskfile {
 
@@ -67,7 +68,13 @@ QString unescape(QByteArrayView raw, int line)
             ++i;
         } else if (i + 3 < raw.size() && raw[i + 1] == 'x' && hexDigit(raw[i + 2]) >= 0
                    && hexDigit(raw[i + 3]) >= 0) {
-            out += char(hexDigit(raw[i + 2]) * 16 + hexDigit(raw[i + 3]));
+            const int byte = hexDigit(raw[i + 2]) * 16 + hexDigit(raw[i + 3]);
+            // A byte of a UTF-8 sequence alone is no character: the writer escapes control
+            // characters only, and everything else is written as it is.
+            if (byte >= 0x80)
+                fail(line, QStringLiteral("\\x%1 is no character: only control characters are escaped")
+                               .arg(byte, 2, 16, QChar(u'0')));
+            out += char(byte);
             i += 3;
         } else {
             fail(line, QStringLiteral("a backslash must be followed by \\ or xHH"));
@@ -125,7 +132,7 @@ void walk(const QByteArray &text, const QByteArray &header, Visit &&visit)
         if (line.endsWith('\r'))
             line.chop(1);
         if (sawEnd) {
-            if (!line.trimmed().isEmpty())
+            if (!line.trimmed().isEmpty() && !line.startsWith('#'))
                 fail(lineNo, QStringLiteral("text after the closing \"end\" line"));
             continue;
         }
@@ -308,6 +315,20 @@ TaskDefinition readDefinition(const QByteArray &text)
     return task;
 }
 
+QString refusal(const TaskDefinition &task)
+{
+    if (task.triggers.count() == 0)
+        return QStringLiteral("it has no trigger, so it never runs");
+    for (int i = 1; i <= task.triggers.count(); ++i) {
+        const int type = task.triggers.item(i).type;
+        if (type < 0 || type >= int(kTypeNames.size()))
+            return QStringLiteral("trigger %1 has the unknown Type %2 (Once, Daily or Weekly), so it never runs")
+                .arg(i)
+                .arg(type);
+    }
+    return QString();
+}
+
 static QByteArray utcText(const QDateTime &t)
 {
     return t.isValid() ? t.toUTC().toString(Qt::ISODate).toLatin1() : QByteArray();
@@ -355,8 +376,15 @@ TaskState readState(const QByteArray &text)
             if (!t.isEmpty() && !state.lastRun.isValid())
                 fail(e.line, QStringLiteral("LastRun must be a date and time written yyyy-mm-ddThh:mm:ss"));
         } else if (e.key == "ExitCode") {
-            if (!e.value.trimmed().isEmpty())
-                state.exitCode = int(readInteger(e, -0x80000000LL, 0xffffffffLL));
+            // A value out of range is left out, and the rest of the state kept: throwing the whole
+            // state away would let a run that was handled start a second time.
+            if (!e.value.trimmed().isEmpty()) {
+                try {
+                    state.exitCode = int(readInteger(e, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+                } catch (const PlatformError &refused) {
+                    state.refused += refused.message();
+                }
+            }
         } else if (e.key == "LastError") {
             state.lastError = unescape(e.value, e.line);
         } else if (e.key == "LastDue") {

@@ -11,9 +11,13 @@ namespace qvpvr::taskfile {
 QByteArray writeDefinition(const TaskDefinition &task);
 // Throws PlatformError naming the line when the text is not a complete definition.
 TaskDefinition readDefinition(const QByteArray &text);
+// Why a definition that was read whole can never run (no trigger, a trigger of an unknown type);
+// empty when it can.
+QString refusal(const TaskDefinition &task);
 
 QByteArray writeState(const TaskState &state);
-// Throws PlatformError naming the line when the text is not a complete state record.
+// Throws PlatformError naming the line when the text is not a complete state record. A field
+// whose value is out of range is left out and named in TaskState::refused.
 TaskState readState(const QByteArray &text);
 
 } // namespace qvpvr::taskfile

@@ -162,9 +162,26 @@ Task TaskScheduler::item(int index) const
     return taskFrom(at(index));
 }
 
-Task TaskScheduler::reread(int index) const
+Task TaskScheduler::taskAsRead(const StoredTask &stored, QString *refused) const
 {
-    return taskFrom(m_store->readOne(at(index).key));
+    if (!stored.readable || !refused)
+        return taskFrom(stored);
+    *refused = stored.error;
+    Task task = makeTask(stored.key);
+    task.m_def = stored.definition;
+    task.m_state = stored.state;
+    return task;
+}
+
+Task TaskScheduler::asRead(int index, QString *why) const
+{
+    QString ignored;
+    return taskAsRead(at(index), why ? why : &ignored);
+}
+
+Task TaskScheduler::reread(int index, QString *refused) const
+{
+    return taskAsRead(m_store->readOne(at(index).key), refused);
 }
 
 QString TaskScheduler::nameAt(int index) const

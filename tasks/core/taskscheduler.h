@@ -88,8 +88,13 @@ public:
     // its file cannot be read; the caller logs it and goes on with the next index.
     Task item(int index) const;
     // The task at index of the last refresh, read again from the store now. Throws PlatformError
-    // when it is gone or cannot be read; it may carry another name than at the refresh.
-    Task reread(int index) const;
+    // when it is gone or cannot be read; it may carry another name than at the refresh. With
+    // refused, a task refused though read whole comes back too, its refusal in refused.
+    Task reread(int index, QString *refused = nullptr) const;
+    // The task at index as far as its file could be read: also one that is refused although its
+    // file was read whole (it has no trigger, say), whose refusal comes back in why. Throws
+    // PlatformError when there is no such task or its file cannot be read.
+    Task asRead(int index, QString *why = nullptr) const;
     // The name of the task at index, or what the store knows of it when its file cannot be read.
     // Throws PlatformError when there is no such task.
     QString nameAt(int index) const;
@@ -103,6 +108,8 @@ private:
     const StoredTask &at(int index) const;
     Task makeTask(const QString &key) const;
     Task taskFrom(const StoredTask &stored) const; // throws PlatformError with the task's read error
+    // taskFrom, but a task refused though read whole comes back when refused is given.
+    Task taskAsRead(const StoredTask &stored, QString *refused) const;
 
     std::shared_ptr<TaskStore> m_localStore;
     std::shared_ptr<TaskStore> m_store;

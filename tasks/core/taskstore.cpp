@@ -134,9 +134,13 @@ StoredTask TaskStore::readTask(const QString &key, bool withState, const QString
         t.error = folderRefusal;
     } else {
         try {
-            if (const std::optional<QByteArray> text = m_files->read(key + kDefinitionSuffix, kMaxFileBytes))
+            if (const std::optional<QByteArray> text = m_files->read(key + kDefinitionSuffix, kMaxFileBytes)) {
                 t.definition = taskfile::readDefinition(*text);
-            else
+                if (const QString why = taskfile::refusal(t.definition); !why.isEmpty()) {
+                    t.error = QStringLiteral("The task file %1 is refused: %2").arg(path, why);
+                    t.readable = true;
+                }
+            } else
                 t.error = QStringLiteral("The task file %1 cannot be read: it is not there").arg(path);
         } catch (const StoreFileError &e) {
             t.error = e.kind() == StoreFileError::Refused
@@ -145,6 +149,10 @@ StoredTask TaskStore::readTask(const QString &key, bool withState, const QString
         } catch (const PlatformError &e) {
             t.error = QStringLiteral("The task file %1 cannot be read: %2").arg(path, e.message());
         }
+    }
+    if (t.readable) {
+        t.sortName = t.definition.name;
+        return t;
     }
     if (!t.error.isEmpty()) {
         t.definition = TaskDefinition();
@@ -193,6 +201,19 @@ void TaskStore::writeState(const QString &key, const TaskState &state)
         m_files->write(name, taskfile::writeState(state));
     } catch (const StoreFileError &e) {
         throw PlatformError(QStringLiteral("The state file %1 cannot be written: %2").arg(m_files->pathOf(name), e.reason()));
+    }
+}
+
+void TaskStore::writeStates(const QList<QPair<QString, TaskState>> &states)
+{
+    QList<QPair<QString, QByteArray>> files;
+    files.reserve(states.size());
+    for (const auto &[key, state] : states)
+        files.append({stateName(key), taskfile::writeState(state)});
+    try {
+        m_files->writeMany(files);
+    } catch (const StoreFileError &e) {
+        throw PlatformError(QStringLiteral("The state files in %1 cannot be written: %2").arg(location(), e.reason()));
     }
 }
 

@@ -16,8 +16,9 @@ struct StoredTask
 {
     QString key;                  // the store's own handle for the task (its file name without ".task")
     QString sortName;             // the task name, or what the store knows of it when it cannot be read
-    TaskDefinition definition;    // valid only when error is empty
+    TaskDefinition definition;    // valid when error is empty; read whole but refused when readable is set
     QString error;                // why the task cannot be read or is refused; it still holds its place
+    bool readable = false;        // with an error: the definition was read, yet it can never run
     std::optional<TaskState> state; // what the service recorded, when it recorded anything readable
 };
 
@@ -51,6 +52,9 @@ public:
     // For the task service: records what happened to a run, apart from the definition. Saved
     // whole or not at all; throws PlatformError when it cannot be saved.
     void writeState(const QString &key, const TaskState &state);
+    // Several states in one pass, synced together. Throws PlatformError at the first that cannot
+    // be written.
+    void writeStates(const QList<QPair<QString, TaskState>> &states);
 
     // Removes the definition and the service's state. Throws PlatformError when it cannot.
     void remove(const QString &key);

@@ -77,6 +77,7 @@ RunProcess::RunProcess(qint64 pid, int pidfd, bool isChild, QObject *parent)
 
 RunProcess::~RunProcess()
 {
+    closeStartPipes();
     if (m_isChild && !m_ended) {
         int status = 0;
         ::waitpid(pid_t(m_pid), &status, WNOHANG); // reap it when it is done; never wait here
@@ -100,6 +101,41 @@ QString RunProcess::identityOf(qint64 pid)
 }
 
 namespace {
+
+// What a made process that was never let go writes into its run log, with its process id.
+constexpr char kNeverLetGo[] = "qvtaskd: the task service ended before run ";
+constexpr char kNeverLetGoEnd[] = " was let go; nothing was started\n";
+
+// Writes n in decimal into out (at least 21 bytes); its length. Async-signal-safe.
+int formatNumber(long long n, char *out)
+{
+    char digits[24];
+    int count = 0;
+    unsigned long long u = n < 0 ? 0ULL - (unsigned long long)n : (unsigned long long)n;
+    do {
+        digits[count++] = char('0' + u % 10);
+        u /= 10;
+    } while (u > 0);
+    int length = 0;
+    if (n < 0)
+        out[length++] = '-';
+    while (count > 0)
+        out[length++] = digits[--count];
+    return length;
+}
+
+void writeAll(int fd, const char *text, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, text, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        text += n;
+        size -= size_t(n);
+    }
+}
 
 // The child's side of a start, between fork and exec: async-signal-safe calls only.
 [[noreturn]] void becomeRun(int go, int report, const char *program, char *const *argv, char *const *envp,
@@ -131,6 +167,16 @@ namespace {
     }
     if (::chdir(workingFolder) != 0)
         fail();
+    // Nothing of the service stays open here while the process waits: not the store's lock (a
+    // service started again must get it), not the write end of its own go-ahead pipe (the pipe
+    // must close when the service dies), not another run's pipes.
+    const int low = go < report ? go : report;
+    const int high = go < report ? report : go;
+    if (low > 3)
+        ::close_range(3, unsigned(low - 1), 0);
+    if (high > low + 1)
+        ::close_range(unsigned(low + 1), unsigned(high - 1), 0);
+    ::close_range(unsigned(high + 1), ~0U, 0);
 
     // Nothing runs before the service has written down which process this is.
     char byte = 0;
@@ -138,12 +184,21 @@ namespace {
     do {
         n = ::read(go, &byte, 1);
     } while (n < 0 && errno == EINTR);
-    if (n != 1)
-        ::_exit(0); // the service died first: this run never started
-    // The service's descriptors stay its own; the report pipe closes itself on exec.
-    if (report > 3)
-        ::close_range(3, unsigned(report - 1), 0);
-    ::close_range(unsigned(report + 1), ~0U, 0);
+    if (n != 1) {
+        // The service died first: this run never started, and a service started again reads so.
+        if (*log) {
+            char line[sizeof kNeverLetGo + sizeof kNeverLetGoEnd + 24];
+            size_t length = sizeof kNeverLetGo - 1;
+            ::memcpy(line, kNeverLetGo, length);
+            length += size_t(formatNumber(::getpid(), line + length));
+            ::memcpy(line + length, kNeverLetGoEnd, sizeof kNeverLetGoEnd - 1);
+            length += sizeof kNeverLetGoEnd - 1;
+            writeAll(1, line, length);
+            ::fsync(1);
+        }
+        ::_exit(0);
+    }
+    ::close(go);
     ::execve(program, argv, envp);
     fail();
     ::_exit(127);
@@ -151,7 +206,7 @@ namespace {
 
 } // namespace
 
-RunProcess *RunProcess::spawn(const SpawnRequest &request, const RecordStart &recordStart, QObject *parent)
+RunProcess *RunProcess::make(const SpawnRequest &request, QObject *parent)
 {
     // Everything the child needs is made here: after fork it may not allocate.
     QString program = request.application;
@@ -196,49 +251,88 @@ RunProcess *RunProcess::spawn(const SpawnRequest &request, const RecordStart &re
     const int forkError = errno;
     ::close(go[0]);
     ::close(report[1]);
-    const auto closeRest = [&] {
+    if (pid < 0) {
         ::close(go[1]);
         ::close(report[0]);
-    };
-    if (pid < 0) {
-        closeRest();
         throw PlatformError(errorText(forkError));
     }
-    const auto abandon = [&](const QString &why) -> PlatformError {
-        closeRest(); // the child reads end of file and ends without starting anything
+    const int pidfd = openPidfd(pid);
+    if (pidfd < 0) {
+        const int error = errno;
+        ::close(go[1]); // the child reads end of file and ends without starting anything
+        ::close(report[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        return PlatformError(why);
-    };
-
-    const int pidfd = openPidfd(pid);
-    if (pidfd < 0)
-        throw abandon(QStringLiteral("it cannot be watched: %1").arg(errorText(errno)));
-    auto *process = new RunProcess(pid, pidfd, true, parent);
-    try {
-        recordStart(pid, process->identity());
-    } catch (...) {
-        delete process;
-        throw abandon(QStringLiteral("its start could not be recorded"));
+        throw PlatformError(QStringLiteral("it cannot be watched: %1").arg(errorText(error)));
     }
+    auto *process = new RunProcess(pid, pidfd, true, parent);
+    process->m_go = go[1];
+    process->m_report = report[0];
+    return process;
+}
+
+void RunProcess::letGo()
+{
+    if (m_go < 0)
+        return;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t sent = ::write(go[1], &byte, 1);
-    ::close(go[1]);
+    [[maybe_unused]] const ssize_t sent = ::write(m_go, &byte, 1);
+    ::close(m_go);
+    m_go = -1;
+}
+
+void RunProcess::confirmStarted()
+{
+    if (m_report < 0)
+        return;
     // The report pipe closes at a successful exec; otherwise it carries the reason.
     int error = 0;
     ssize_t n;
     do {
-        n = ::read(report[0], &error, sizeof error);
+        n = ::read(m_report, &error, sizeof error);
     } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
+    ::close(m_report);
+    m_report = -1;
     if (n == sizeof error) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        process->m_ended = true;
-        delete process;
+        ::waitpid(pid_t(m_pid), &status, 0);
+        m_ended = true;
+        m_notifier->setEnabled(false);
         throw PlatformError(errorText(error));
     }
-    return process;
+}
+
+void RunProcess::abandon()
+{
+    closeStartPipes(); // the child reads end of file and ends without starting anything
+    if (m_isChild && !m_ended) {
+        int status = 0;
+        ::waitpid(pid_t(m_pid), &status, 0);
+        m_ended = true;
+        m_notifier->setEnabled(false);
+    }
+}
+
+void RunProcess::closeStartPipes()
+{
+    if (m_go >= 0)
+        ::close(m_go);
+    if (m_report >= 0)
+        ::close(m_report);
+    m_go = m_report = -1;
+}
+
+bool RunProcess::wasNeverLetGo(const QString &runLog, qint64 pid)
+{
+    if (runLog.isEmpty() || pid <= 0)
+        return false;
+    QFile log(runLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kTail = 8192;
+    log.seek(std::max<qint64>(0, log.size() - kTail));
+    const QByteArray line = QByteArray(kNeverLetGo) + QByteArray::number(pid) + ' ';
+    return log.readAll().contains(line);
 }
 
 RunProcess *RunProcess::adopt(qint64 pid, const QString &identity, QObject *parent)

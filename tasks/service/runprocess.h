@@ -25,12 +25,21 @@ class RunProcess : public QObject
 public:
     ~RunProcess() override;
 
-    // Starts the application. The process exists, but runs nothing yet, while recordStart is
-    // called with its id and identity: once that returns, the application is started. A service
-    // that dies before recordStart returns leaves nothing running. Throws PlatformError with the
-    // reason when the application cannot be started.
-    using RecordStart = std::function<void(qint64 pid, const QString &identity)>;
-    static RunProcess *spawn(const SpawnRequest &request, const RecordStart &recordStart, QObject *parent = nullptr);
+    // Makes the run's process, which runs nothing yet: it holds only the read end of a pipe and
+    // waits there for letGo (the store's lock and every other descriptor of the service closed).
+    // When the pipe closes without the go-ahead, because the service died, it writes that it was
+    // never let go into the run log (see wasNeverLetGo) and ends without starting anything.
+    // Throws PlatformError with the reason when no process can be made.
+    static RunProcess *make(const SpawnRequest &request, QObject *parent = nullptr);
+    // Lets the made process start the application, without waiting for it.
+    void letGo();
+    // After letGo: waits until the application runs; throws PlatformError with the reason when it
+    // could not be started (the process has ended then).
+    void confirmStarted();
+    // A made process that is not to run: it ends without starting anything.
+    void abandon();
+    // Whether the run log says that the process pid was made but never let go.
+    static bool wasNeverLetGo(const QString &runLog, qint64 pid);
     // Watches a run started earlier, by another service process; nullptr when that process is
     // gone, or when the id now belongs to another process.
     static RunProcess *adopt(qint64 pid, const QString &identity, QObject *parent = nullptr);
@@ -53,6 +62,7 @@ Q_SIGNALS:
 private:
     RunProcess(qint64 pid, int pidfd, bool isChild, QObject *parent);
     void onReadable();
+    void closeStartPipes();
 
     qint64 m_pid = 0;
     int m_pidfd = -1;
@@ -60,6 +70,8 @@ private:
     bool m_ended = false;
     QString m_identity;
     QSocketNotifier *m_notifier = nullptr;
+    int m_go = -1;     // write end of the go-ahead pipe, until letGo
+    int m_report = -1; // read end of the pipe that tells why exec failed, until confirmStarted
 };
 
 } // namespace qvpvr

@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,21 @@ bool fileId(int dirFd, const char *name, quint64 *inode, qint64 *size, qint64 *m
 QDateTime utc(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+// How many more descriptors this process may open.
+qsizetype freeDescriptors()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    qsizetype open = 0;
+    if (DIR *dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir))
+            ++open;
+        ::closedir(dir);
+    }
+    return qsizetype(limit.rlim_cur) - open;
 }
 
 } // namespace
@@ -149,8 +165,13 @@ void TaskService::start()
         throw PlatformError(QStringLiteral("the task folder cannot be watched: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     m_store.ensureFolder();
     m_store.removeStaleTemporaries();
-    if (!QDir().mkpath(m_runLogFolder))
-        Q_EMIT message(QStringLiteral("the run log folder %1 cannot be made").arg(m_runLogFolder));
+    if (QString why; m_lock && m_lock->storeIsReadOnly(&why))
+        stateNotSaved(QStringLiteral("the task folder %1 is read-only here: %2").arg(m_storeFolder, why));
+    m_runLogsWritable = QDir().mkpath(m_runLogFolder)
+                        && ::access(QFile::encodeName(m_runLogFolder).constData(), W_OK | X_OK) == 0;
+    if (!m_runLogsWritable)
+        Q_EMIT message(QStringLiteral("the run log folder %1 cannot be written; the runs' output goes to this log")
+                           .arg(m_runLogFolder));
     m_storeWatch = m_watch->add(m_storeFolder, kStoreEvents);
     if (m_storeWatch < 0)
         throw PlatformError(QStringLiteral("the task folder %1 cannot be watched: %2")
@@ -178,11 +199,17 @@ void TaskService::loadAll()
             Q_EMIT message(task.error);
         else
             entry.state = stateFor(task);
+        if (task.state && !task.state->refused.isEmpty())
+            Q_EMIT message(QStringLiteral("%1: the state file was read without %2")
+                               .arg(task.definition.name, task.state->refused.join(QStringLiteral("; "))));
+        entry.state.refused.clear(); // said once; never written
         entry.task = std::move(task);
         adopt(key, entry);
         if (!m_runs.contains(key))
             schedule(entry);
     }
+    if (!m_restarts.isEmpty())
+        startRuns(std::exchange(m_restarts, {}));
     rescan(); // file identities, for the day the kernel drops events, and waiting run requests
 }
 
@@ -192,6 +219,8 @@ void TaskService::adopt(const QString &key, Entry &entry)
         return;
     TaskState &state = entry.state;
     RunProcess *process = RunProcess::adopt(state.runPid, state.runProcess, this);
+    if (!process && restartIfNeverLetGo(key, entry))
+        return;
     if (!process) {
         // Its process ended (or was never recorded) while no service watched it.
         recordRunEnded(key, state, entry.task.definition, QStringLiteral("the run ended while the task service was not running"));
@@ -210,6 +239,37 @@ void TaskService::adopt(const QString &key, Entry &entry)
     m_runs.insert(key, run);
     Q_EMIT message(QStringLiteral("%1: watching the run that was going on (process %2)")
                        .arg(entry.task.definition.name, QString::number(state.runPid)));
+}
+
+bool TaskService::restartIfNeverLetGo(const QString &key, Entry &entry)
+{
+    // The service that made the run's process died after writing the run down and before letting
+    // it go: the process ended without starting anything, and said so in the run log. The run
+    // starts now, once, while its time lasts.
+    TaskState &state = entry.state;
+    if (!RunProcess::wasNeverLetGo(runLogPath(key), state.runPid))
+        return false;
+    const QDateTime endAt = state.runEnd;
+    const TaskDefinition &def = entry.task.definition;
+    QDateTime lastsUntil = endAt;
+    if (!lastsUntil.isValid() && state.lastDue.isValid() && def.triggers.count() > 0)
+        lastsUntil = state.lastDue.addSecs(qint64(std::max(def.triggers.item(1).duration, 1)) * 60);
+    state.status = hasRunAfter(def, state.lastDue.isValid() ? state.lastDue : nowUtc()) ? TaskStatus::Ready
+                                                                                     : TaskStatus::NoMoreRuns;
+    state.runPid = 0;
+    state.runProcess.clear();
+    state.runEnd = QDateTime();
+    if (lastsUntil.isValid() && lastsUntil <= nowUtc()) {
+        recordRunEnded(key, state, def,
+                       QStringLiteral("the run was never started: the task service ended before letting it go, "
+                                      "and its time has passed"));
+        Q_EMIT message(QStringLiteral("%1: %2").arg(def.name, state.lastError));
+        return true;
+    }
+    Q_EMIT message(QStringLiteral("%1: the task service that made the run ended before letting it go; starting it now")
+                       .arg(def.name));
+    m_restarts.append(Start{key, state.lastDue, endAt});
+    return true;
 }
 
 void TaskService::reload(const QString &key)
@@ -406,7 +466,7 @@ void TaskService::takeRunRequest(const QString &key)
     if (def.triggers.count() > 0 && def.triggers.item(1).killsAtDurationEnd())
         endAt = nowUtc().addSecs(qint64(def.triggers.item(1).duration) * 60);
     Q_EMIT message(QStringLiteral("%1: run now, as asked").arg(def.name));
-    startRun(key, QDateTime(), endAt);
+    startRuns({Start{key, QDateTime(), endAt}});
 }
 
 // ---- planning -----------------------------------------------------------------------------------
@@ -498,12 +558,16 @@ void TaskService::onWake()
     checkZone();
     // What is due starts first; everything else can wait for it.
     const qint64 now = nowUtc().toMSecsSinceEpoch();
+    QList<Start> starts;
     while (!m_agenda.empty() && m_agenda.begin()->first <= now) {
         const QString key = m_agenda.begin()->second;
         m_agenda.erase(m_agenda.begin());
         m_entries[key].dueMs = kNever;
-        startDue(key);
+        if (const std::optional<Start> start = dueStart(key))
+            starts.append(*start);
     }
+    if (!starts.isEmpty())
+        startRuns(starts);
     for (Run &run : m_runs)
         if (!run.endedAtDuration && run.endMs <= now)
             endAtDuration(run);
@@ -512,78 +576,122 @@ void TaskService::onWake()
 
 // ---- runs ---------------------------------------------------------------------------------------
 
-void TaskService::startDue(const QString &key)
+std::optional<TaskService::Start> TaskService::dueStart(const QString &key)
 {
     Entry &entry = m_entries[key];
     if (m_runs.contains(key))
-        return; // one run of a task at a time; it is planned again when the run ends
+        return std::nullopt; // one run of a task at a time; it is planned again when the run ends
     // Woken late (a suspend): a run whose duration passed in the meantime is recorded as missed.
     schedule(entry);
     const qint64 dueMs = entry.dueMs;
     if (dueMs > nowUtc().toMSecsSinceEpoch())
-        return;
+        return std::nullopt;
     unschedule(entry);
     const Trigger &trigger = entry.task.definition.triggers.item(entry.dueTrigger);
     const QDateTime due = utc(dueMs);
     const QDateTime endAt = trigger.killsAtDurationEnd() ? due.addSecs(qint64(trigger.duration) * 60) : QDateTime();
-    startRun(key, due, endAt);
+    return Start{key, due, endAt};
 }
 
-void TaskService::startRun(const QString &key, const QDateTime &due, const QDateTime &endAt)
+void TaskService::startRuns(const QList<Start> &starts)
 {
+    // A made process costs the service three descriptors until it runs, one afterwards: many runs
+    // due together start in groups that fit the descriptors left.
+    for (qsizetype from = 0; from < starts.size();) {
+        const qsizetype group = std::max<qsizetype>(1, (freeDescriptors() - 16) / 3);
+        startGroup(starts.mid(from, group));
+        from += group;
+    }
+}
+
+void TaskService::startGroup(const QList<Start> &starts)
+{
+    // Every run due together starts together: each process is made first, then the states of all
+    // of them are saved in one pass with one sync of the folder, and only then is each let go. A
+    // service that dies before the states are saved leaves processes that end without starting
+    // anything; one that dies after has its runs written down, process and all.
+    struct Made
+    {
+        Start start;
+        TaskState before;
+        RunProcess *process = nullptr;
+        qint64 logOffset = -1;
+    };
+    QList<Made> made;
+    QList<QPair<QString, TaskState>> states;
+    for (const Start &start : starts) {
+        Entry &entry = m_entries[start.key];
+        TaskState &state = entry.state;
+        const TaskDefinition &def = entry.task.definition;
+        Made m{start, state, nullptr, -1};
+        if (start.due.isValid())
+            state.lastDue = start.due; // handled, whatever happens next
+        SpawnRequest request;
+        request.application = def.application;
+        request.parameters = def.parameters;
+        request.runLog = m_runLogsWritable ? runLogPath(start.key) : QString();
+        request.home = m_home;
+        const QFileInfo log(request.runLog);
+        m.logOffset = request.runLog.isEmpty() ? -1 : log.exists() ? log.size() : 0;
+        try {
+            m.process = RunProcess::make(request, this);
+        } catch (const PlatformError &e) {
+            recordStartFailed(start.key, m.before, e.message());
+            continue;
+        }
+        state.status = TaskStatus::Running;
+        state.lastRun = nowUtc().toLocalTime();
+        state.exitCode.reset();
+        state.lastError.clear();
+        state.runPid = m.process->pid();
+        state.runProcess = m.process->identity();
+        state.runEnd = start.endAt;
+        states.append({start.key, state});
+        made.append(m);
+    }
+    saveStates(states);
+    for (const Made &m : std::as_const(made))
+        m.process->letGo();
+    // The programs start side by side; each is waited for only now.
+    for (const Made &m : std::as_const(made)) {
+        Entry &entry = m_entries[m.start.key];
+        const TaskDefinition &def = entry.task.definition;
+        try {
+            m.process->confirmStarted();
+        } catch (const PlatformError &e) {
+            delete m.process;
+            recordStartFailed(m.start.key, m.before, e.message());
+            continue;
+        }
+        Run run;
+        run.process = m.process;
+        run.definition = def;
+        run.endMs = m.start.endAt.isValid() ? m.start.endAt.toMSecsSinceEpoch() : kNever;
+        run.logOffset = m.logOffset;
+        const QString key = m.start.key;
+        connect(m.process, &RunProcess::ended, this, [this, key](std::optional<int> code) { onRunEnded(key, code); });
+        // Asked for only now, and without waiting: the recorder does not wait for logind.
+        if (def.flags & TaskFlags::SystemRequired) {
+            m_inhibitor.hold();
+            run.holdsWake = true;
+        }
+        m_runs.insert(key, run);
+        Q_EMIT message(QStringLiteral("%1: started %2").arg(def.name, def.application));
+    }
+}
+
+void TaskService::recordStartFailed(const QString &key, const TaskState &before, const QString &why)
+{
+    // A start that failed keeps the task's status and records why; it is not tried again.
     Entry &entry = m_entries[key];
     TaskState &state = entry.state;
-    const TaskDefinition &def = entry.task.definition;
-    const TaskState before = state;
-    if (due.isValid())
-        state.lastDue = due; // handled, whatever happens next
-
-    SpawnRequest request;
-    request.application = def.application;
-    request.parameters = def.parameters;
-    request.runLog = runLogPath(key);
-    request.home = m_home;
-    const QFileInfo log(request.runLog);
-    const qint64 logOffset = log.exists() ? log.size() : 0;
-    RunProcess *process = nullptr;
-    try {
-        // The run is written down, process and all, before the application starts: a service
-        // that dies in between never starts it twice and finds it again when it comes back.
-        process = RunProcess::spawn(request, [&](qint64 pid, const QString &identity) {
-            state.status = TaskStatus::Running;
-            state.lastRun = nowUtc().toLocalTime();
-            state.exitCode.reset();
-            state.lastError.clear();
-            state.runPid = pid;
-            state.runProcess = identity;
-            state.runEnd = endAt;
-            saveState(key, state);
-        }, this);
-    } catch (const PlatformError &e) {
-        // A start that failed keeps the task's status and records why; it is not tried again.
-        const QDateTime handled = state.lastDue;
-        state = before;
-        state.lastDue = handled;
-        state.lastError = QStringLiteral("%1 could not be started: %2").arg(def.application, e.message());
-        saveState(key, state);
-        Q_EMIT message(QStringLiteral("%1: %2").arg(def.name, state.lastError));
-        schedule(entry);
-        return;
-    }
-
-    Run run;
-    run.process = process;
-    run.definition = def;
-    run.endMs = endAt.isValid() ? endAt.toMSecsSinceEpoch() : kNever;
-    run.logOffset = logOffset;
-    connect(process, &RunProcess::ended, this, [this, key](std::optional<int> code) { onRunEnded(key, code); });
-    // Asked for only now, and without waiting: the recorder does not wait for logind.
-    if (def.flags & TaskFlags::SystemRequired) {
-        m_inhibitor.hold();
-        run.holdsWake = true;
-    }
-    m_runs.insert(key, run);
-    Q_EMIT message(QStringLiteral("%1: started %2").arg(def.name, def.application));
+    const QDateTime handled = state.lastDue;
+    state = before;
+    state.lastDue = handled;
+    state.lastError = QStringLiteral("%1 could not be started: %2").arg(entry.task.definition.application, why);
+    saveState(key, state);
+    Q_EMIT message(QStringLiteral("%1: %2").arg(entry.task.definition.name, state.lastError));
+    schedule(entry);
 }
 
 void TaskService::endAtDuration(Run &run)
@@ -630,6 +738,13 @@ void TaskService::onRunEnded(const QString &key, std::optional<int> exitCode)
         return; // the task was removed while it ran
     Entry &entry = *it;
     TaskState &state = entry.state;
+    // A process adopted while it was still noticing that its maker had died: it never started.
+    if (!exitCode && entry.task.error.isEmpty() && restartIfNeverLetGo(key, entry)) {
+        if (!m_restarts.isEmpty())
+            startRuns(std::exchange(m_restarts, {}));
+        armWake();
+        return;
+    }
     const TaskDefinition &def = entry.task.error.isEmpty() ? entry.task.definition : run.definition;
     const bool more = hasRunAfter(def, state.lastDue.isValid() ? state.lastDue : nowUtc());
     state.status = run.endedAtDuration ? TaskStatus::Terminated : more ? TaskStatus::Ready : TaskStatus::NoMoreRuns;
@@ -675,13 +790,40 @@ void TaskService::recordRunEnded(const QString &key, TaskState &state, const Tas
 
 void TaskService::saveState(const QString &key, const TaskState &state)
 {
+    // Not for a task removed meanwhile: its state would stay behind alone.
     try {
-        if (m_store.contains(key))
-            m_store.writeState(key, state);
+        if (!m_store.contains(key))
+            return;
+    } catch (const PlatformError &) {
+    }
+    saveStates({{key, state}});
+}
+
+void TaskService::saveStates(const QList<QPair<QString, TaskState>> &states)
+{
+    if (states.isEmpty())
+        return;
+    if (QString why; m_lock && m_lock->storeIsReadOnly(&why)) {
+        stateNotSaved(QStringLiteral("the task folder %1 is read-only here: %2").arg(m_storeFolder, why));
+        return;
+    }
+    try {
+        m_store.writeStates(states);
+        m_statesUnsaved = false;
     } catch (const PlatformError &e) {
         // The service goes on from what it remembers; the disk will be told at the next change.
-        Q_EMIT message(e.message());
+        stateNotSaved(e.message());
     }
+}
+
+void TaskService::stateNotSaved(const QString &why)
+{
+    // Said once until a save works again: a store that cannot be written fails at every run.
+    if (std::exchange(m_statesUnsaved, true))
+        return;
+    Q_EMIT message(QStringLiteral("the states of the runs cannot be saved (%1); runs start all the same, once "
+                                  "each while the service runs, but a service started again may start a run again")
+                       .arg(why));
 }
 
 void TaskService::stop()

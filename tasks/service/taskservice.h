@@ -98,17 +98,29 @@ private:
     void relock();
     void takeRunRequest(const QString &key);
     void adopt(const QString &key, Entry &entry);
+    bool restartIfNeverLetGo(const QString &key, Entry &entry);
 
     void schedule(Entry &entry);
     void unschedule(Entry &entry);
     void onWake();
-    void startDue(const QString &key);
-    void startRun(const QString &key, const QDateTime &due, const QDateTime &endAt);
+    struct Start
+    {
+        QString key;
+        QDateTime due;   // the run's scheduled time (UTC); invalid for a run asked for now
+        QDateTime endAt; // when the run is to be ended (UTC); invalid = it ends by itself
+    };
+    std::optional<Start> dueStart(const QString &key);
+    void startRuns(const QList<Start> &starts);
+    void startGroup(const QList<Start> &starts);
+    void recordStartFailed(const QString &key, const TaskState &before, const QString &why);
     void onRunEnded(const QString &key, std::optional<int> exitCode);
     void endAtDuration(Run &run);
     void armWake();
 
     void saveState(const QString &key, const TaskState &state);
+    // In one pass, with one sync of the folder.
+    void saveStates(const QList<QPair<QString, TaskState>> &states);
+    void stateNotSaved(const QString &why);
     // A run that ended without an exit code the service knows: recorded with why.
     void recordRunEnded(const QString &key, TaskState &state, const TaskDefinition &definition, const QString &why);
     bool hasRunAfter(const TaskDefinition &definition, const QDateTime &after) const;
@@ -141,6 +153,9 @@ private:
     QTimer m_zoneTimer;
     SleepInhibitor m_inhibitor;
     int m_killDelayMs = DefaultKillDelayMs;
+    QList<Start> m_restarts;       // runs to start once the store is read
+    bool m_statesUnsaved = false;  // the last save failed, and the log said so
+    bool m_runLogsWritable = true; // the runs' output goes to their logs
 };
 
 } // namespace qvpvr

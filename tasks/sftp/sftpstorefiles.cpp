@@ -70,6 +70,20 @@ QString sftpReason(int code)
     }
 }
 
+} // namespace
+
+bool SftpStoreFiles::isListableName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/') || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return name.endsWith(QLatin1String(".task")) || name.endsWith(QLatin1String(".state"));
+}
+
+namespace {
+
 // "drwx------    2 ann  ann  4096 Dec  4 18:30 tasks", as OpenSSH's server describes a file:
 // the link count and the owner's name, which the attributes of version 3 do not carry.
 struct LongName
@@ -574,8 +588,10 @@ public:
     }
     ~Operation() { m_watchdog.disarm(); }
 
-    // Whether the connection is of no more use: the next operation connects again.
-    bool broken() { return m_watchdog.fired() || !ssh_is_connected(m_session); }
+    // Whether the connection is of no more use: the next operation connects again. The file
+    // transfer channel may end while the SSH session lives (its server program ended): then every
+    // later request would fail at once.
+    bool broken() { return m_watchdog.fired() || !ssh_is_connected(m_session) || channelEnded(); }
     QString reason()
     {
         if (m_watchdog.fired())
@@ -584,11 +600,20 @@ public:
                 .arg(m_limit.count());
         if (!ssh_is_connected(m_session))
             return QStringLiteral("the connection to %1 was lost: %2").arg(m_computer, fromC(ssh_get_error(m_session)));
+        if (channelEnded())
+            return QStringLiteral("the connection to %1 was lost: its file transfer ended").arg(m_computer);
         return sftpReason(sftp_get_error(m_sftp));
     }
     int code() { return sftp_get_error(m_sftp); }
 
 private:
+    bool channelEnded()
+    {
+        const int code = sftp_get_error(m_sftp);
+        return code == SSH_FX_CONNECTION_LOST || code == SSH_FX_NO_CONNECTION || !m_sftp->channel
+               || !ssh_channel_is_open(m_sftp->channel) || ssh_channel_is_eof(m_sftp->channel);
+    }
+
     ssh_session m_session;
     sftp_session m_sftp;
     Watchdog &m_watchdog;
@@ -603,6 +628,7 @@ StoreListing SftpStoreFiles::list() const
     Connection &c = connection();
     const QString folder = location();
     StoreListing listing;
+    QStringList passedOver;
     QString reason;
     bool broken = false;
     {
@@ -630,6 +656,15 @@ StoreListing SftpStoreFiles::list() const
                 while (sftp_attributes entry = sftp_readdir(c.sftp, dir)) {
                     if (entry->name && isRegular(entry)) {
                         const QString name = QString::fromUtf8(entry->name);
+                        // The other PC's word for what the folder holds: a name that could reach
+                        // outside the folder, or that no task file has, is never read.
+                        if (!isListableName(name)) {
+                            // the store's own temporaries and run requests are no news
+                            if (!name.startsWith(u'.') || name.contains(u'/'))
+                                passedOver.append(name);
+                            sftp_attributes_free(entry);
+                            continue;
+                        }
                         listing.names.append(name);
                         if (const std::optional<LongName> described = parseLongName(entry->longname))
                             c.links.insert(name, described->links);
@@ -655,6 +690,13 @@ StoreListing SftpStoreFiles::list() const
              QStringLiteral("The task folder %1 cannot be read").arg(folder), reason);
     if (!listing.refusal.isEmpty())
         listing.refusal = QStringLiteral("The task folder %1 is refused: %2").arg(folder, listing.refusal);
+    if (!passedOver.isEmpty()) {
+        QStringList shown;
+        for (const QString &name : std::as_const(passedOver))
+            shown.append(QString::fromLatin1(name.toUtf8().toPercentEncoding(" ")));
+        qWarning("the task folder %s lists %d names that are no task files; passed over: %s", qUtf8Printable(folder),
+                 int(passedOver.size()), qUtf8Printable(shown.join(QStringLiteral(", "))));
+    }
     return listing;
 }
 

@@ -59,7 +59,11 @@ public:
     QString location() const override;
     // The store folder missing on the other PC is an error: its task service makes it when it
     // first starts, so a missing folder means nothing there would run the tasks.
+    // Only names that can be task or state files of this folder: a name with "/", "..", a
+    // control character or a leading dot, or without the ".task" or ".state" ending, is passed
+    // over (one warning per listing).
     StoreListing list() const override;
+    static bool isListableName(const QString &name);
     std::optional<QByteArray> read(const QString &name, qsizetype maxBytes) const override;
     void write(const QString &name, const QByteArray &bytes) override;
     void create(const QString &name, const QByteArray &bytes) override;

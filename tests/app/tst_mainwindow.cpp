@@ -27,6 +27,7 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void listSortsAndKeepsItsSort();
     void detailPanelShowsTheComputedEnd();
+    void refusedTaskKeepsItsRow();
     void sideMenuAndModes();
     void draggingByTheTitleMovesTheWindow();
     void optionsEntry_data();
@@ -89,6 +90,48 @@ void TestMainWindow::detailPanelShowsTheComputedEnd()
     QCOMPARE(f.child<QLineEdit>("titlename")->text(), QStringLiteral("News"));
     QCOMPARE(f.child<QTimeEdit>("DTPicker4")->time(), QTime(18, 30));
     QCOMPARE(f.w->SelectedTaskIndex(), 2);
+}
+
+void TestMainWindow::refusedTaskKeepsItsRow()
+{
+    // A task file without a trigger, first in the store: the window starts, the task keeps its row
+    // with what can be read and no next run, and the detail panel says why it never runs.
+    Window f;
+    QVERIFY(QDir().mkpath(f.t.services.taskStoreFolder()));
+    QFile bad(QDir(f.t.services.taskStoreFolder()).filePath(QStringLiteral("a.task")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("qvpvr task 1\nName=A show_1207_2026_1800_0030QV\nApplication=/usr/bin/mpv\n"
+              "Parameters= -c7 -ntod -nss -qdef -startr:A show_1207_2026_1800_0030QV.mpg -limit:1800\n"
+              "MarkerText=HCW Scheduler PVRFile\nend\n");
+    bad.close();
+    QVERIFY(bad.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    addRecording(f.t, QStringLiteral("News"), 4, QTime(18, 0), 30, TriggerType::Daily);
+    QVERIFY(f.open());
+    QCOMPARE(f.column(0), QStringList({QStringLiteral("A show"), QStringLiteral("News")}));
+    QCOMPARE(f.cell(0, 1), QString()); // no next run
+    QCOMPARE(f.cell(0, 2), QStringLiteral("7"));
+    QCOMPARE(f.cell(0, 4), QString()); // no Runs
+    QCOMPARE(f.child<QLineEdit>("titlename")->text(), QStringLiteral("A show"));
+    QVERIFY2(f.label("lblerror").endsWith(QStringLiteral("is refused: it has no trigger, so it never runs")),
+             qPrintable(f.label("lblerror")));
+    QVERIFY(f.child<QLabel>("lblerror")->isVisible());
+    QVERIFY(f.t.prompter->shown.isEmpty());
+    QVERIFY(f.t.readFile(QStringLiteral("qvpvrserr.log")).contains("initlistviewmenus: load completed"));
+
+    // The next row is a whole recording: the panel's error goes.
+    f.list()->setFocus();
+    QTest::keyClick(f.list(), Qt::Key_Down);
+    QCOMPARE(f.child<QLineEdit>("titlename")->text(), QStringLiteral("News"));
+    QVERIFY(f.child<QLabel>("lblerror")->isHidden());
+
+    // Back on the refused one: it cannot be edited, but it can be deleted.
+    QTest::keyClick(f.list(), Qt::Key_Up);
+    f.clickEntry(2); // Edit selected schedule
+    QVERIFY(f.t.prompter->messageTexts().last().endsWith(QStringLiteral("so it never runs")));
+    f.t.prompter->answers.enqueue(Answer::Yes);
+    f.clickEntry(3); // Delete selected schedule
+    QVERIFY(f.t.prompter->messageTexts().last().startsWith(QStringLiteral("Are you sure you want to delete: A show?")));
+    QCOMPARE(f.column(0), QStringList{QStringLiteral("News")});
 }
 
 void TestMainWindow::sideMenuAndModes()

@@ -1,9 +1,11 @@
 // The checks before a recording is created: the fields in their order, the duplicate check and the
 // overlap check with its minute-boundary rule, and what the Schedule button makes of them.
+#include "nextruntime.h"
 #include "schedulechecks.h"
 #include "testservices.h"
 
 #include <QtTest>
+#include <ctime>
 
 using namespace qvpvr;
 using namespace qvpvr::recording;
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void duplicates();
     void overlaps_data();
     void overlaps();
+    void autumnHour_data();
+    void autumnHour();
     void verdicts_data();
     void verdicts();
     void unsafeTitles_data();
@@ -156,6 +160,72 @@ void TestScheduleChecks::overlaps()
     QVERIFY(!TimeConflict(*s, QDateTime(kDay, newStart), newDuration)); // an empty store
     addTask(*s, QStringLiteral("Existing_1207_2026_0000_0030QV"), marker, existingStart, existingDuration);
     QCOMPARE(TimeConflict(*s, QDateTime(kDay, newStart), newDuration), overlap);
+}
+
+void TestScheduleChecks::autumnHour_data()
+{
+    // A start in the hour the autumn change repeats is its first occurrence, as the service runs
+    // it: Berlin repeats 02:00-02:59 on 25 October 2026, New York 01:00-01:59 on 1 November.
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("existingStart");
+    QTest::addColumn<int>("existingDuration");
+    QTest::addColumn<QTime>("newStart");
+    QTest::addColumn<int>("newDuration");
+    QTest::addColumn<bool>("overlap");
+    const QDate berlin(2026, 10, 25);
+    const QDate newYork(2026, 11, 1);
+    QTest::newRow("Berlin: both in the repeated hour") << QByteArray("Europe/Berlin") << berlin << QTime(2, 30) << 30
+                                                       << QTime(2, 45) << 10 << true;
+    QTest::newRow("Berlin: new in it, existing after the change")
+        << QByteArray("Europe/Berlin") << berlin << QTime(3, 0) << 30 << QTime(2, 30) << 40 << false;
+    QTest::newRow("Berlin: existing in it, new earlier in it")
+        << QByteArray("Europe/Berlin") << berlin << QTime(2, 30) << 60 << QTime(2, 15) << 10 << false;
+    QTest::newRow("Berlin: new before the change, existing in it")
+        << QByteArray("Europe/Berlin") << berlin << QTime(2, 10) << 20 << QTime(1, 50) << 30 << true;
+    QTest::newRow("New York: both in the repeated hour")
+        << QByteArray("America/New_York") << newYork << QTime(1, 30) << 30 << QTime(1, 45) << 10 << true;
+    QTest::newRow("New York: new in it, existing after the change")
+        << QByteArray("America/New_York") << newYork << QTime(2, 0) << 30 << QTime(1, 30) << 40 << false;
+    QTest::newRow("New York: existing in it, new earlier in it")
+        << QByteArray("America/New_York") << newYork << QTime(1, 30) << 60 << QTime(1, 15) << 10 << false;
+}
+
+void TestScheduleChecks::autumnHour()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    QFETCH(QTime, existingStart);
+    QFETCH(int, existingDuration);
+    QFETCH(QTime, newStart);
+    QFETCH(int, newDuration);
+    QFETCH(bool, overlap);
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    ::tzset();
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", oldZone);
+        ::tzset();
+    });
+    test::TestServices ts;
+    ts.clock->current = QDateTime(day.addDays(-1), QTime(12, 0));
+    auto s = ts.services.makeTaskScheduler();
+    Task t = s->create(QStringLiteral("Existing_1025_2026_0000_0030QV"));
+    t.setMarkerText(MarkerText);
+    Trigger &trigger = t.triggers().create();
+    trigger.beginDate = day;
+    trigger.startTime = existingStart;
+    trigger.duration = existingDuration;
+    t.save();
+    // The same question three times, the process converting the other occurrence in between: the
+    // answer must not depend on what was converted before.
+    const QDateTime typed(day, newStart);
+    const QDateTime first = firstLocalOccurrence(day, newStart, QTimeZone::systemTimeZone());
+    for (int round = 0; round < 3; ++round) {
+        (void)first.addSecs(3600).toLocalTime().toString(); // the second occurrence, converted
+        (void)QDateTime(day, newStart).toMSecsSinceEpoch();
+        QCOMPARE(TimeConflict(*s, typed, newDuration), overlap);
+    }
 }
 
 void TestScheduleChecks::verdicts_data()

@@ -185,7 +185,7 @@ void TestLocalTaskStore::sizeLimit()
     LocalTaskStore store(m_folder);
     store.ensureFolder();
     const QByteArray head = "qvpvr task 1\nName=Big\n";
-    const QByteArray tail = "end\n";
+    const QByteArray tail = "[Trigger 1]\nType=Once\nend\n";
     const QString path = store.definitionPath(QStringLiteral("big"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));

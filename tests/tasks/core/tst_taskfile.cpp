@@ -50,6 +50,10 @@ private Q_SLOTS:
     void read();
     void refused_data();
     void refused();
+    void refusedThoughRead_data();
+    void refusedThoughRead();
+    void stateFieldOutOfRange_data();
+    void stateFieldOutOfRange();
     void writtenValuesReadBack_data();
     void writtenValuesReadBack();
 };
@@ -110,6 +114,8 @@ void TestTaskFile::read_data()
         << QByteArray("qvpvr task 1\nName=News\nend") << news << QString() << 0 << -1 << -1;
     QTest::newRow("blank lines after end")
         << QByteArray("qvpvr task 1\nName=News\nend\n\n  \n") << news << QString() << 0 << -1 << -1;
+    QTest::newRow("a comment after end") << QByteArray("qvpvr task 1\nName=News\n[Trigger 1]\nType=Once\nend\n# by hand\n\n")
+                                         << news << QString() << 1 << TriggerType::Once << 0;
     QTest::newRow("comment and blank lines")
         << QByteArray("# written by hand\n\nqvpvr task 1\n# the news\nName=News\n\n[Trigger 1]\n# weekly\n"
                       "Type=Weekly\n#DaysOfWeek=Sun\nDaysOfWeek=Sat\nend\n")
@@ -217,6 +223,10 @@ void TestTaskFile::refused_data()
                                          << "line 4: BeginDate must be a date written yyyy-mm-dd";
     QTest::newRow("time not HH:mm") << file("Name=News\n", "StartTime=6:30 PM\n")
                                     << "line 4: StartTime must be a time written HH:mm";
+    // A UTF-8 byte alone is no character: it would read as a replacement character.
+    QTest::newRow("\\x80 in a name") << file("Name=News\\x80\n") << "line 2: \\x80 is no character";
+    QTest::newRow("\\xff in the parameters")
+        << file("Name=News\nParameters=-c\\xFF\n") << "line 3: \\xff is no character";
 }
 
 void TestTaskFile::refused()
@@ -230,6 +240,64 @@ void TestTaskFile::refused()
     } catch (const PlatformError &e) {
         QVERIFY2(e.message().startsWith(error), qPrintable(e.message()));
     }
+}
+
+void TestTaskFile::refusedThoughRead_data()
+{
+    // Read whole, yet never run: the task keeps its row with what it says, and why.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no trigger") << QByteArray("qvpvr task 1\nName=News\nApplication=/bin/true\nend\n")
+                                << "it has no trigger, so it never runs";
+    QTest::newRow("Type 3") << file("Name=News\n", "Type=3\n")
+                            << "trigger 1 has the unknown Type 3 (Once, Daily or Weekly), so it never runs";
+    QTest::newRow("Type 65535 in trigger 2")
+        << QByteArray("qvpvr task 1\nName=News\n[Trigger 1]\nType=Daily\n[Trigger 2]\nType=65535\nend\n")
+        << "trigger 2 has the unknown Type 65535 (Once, Daily or Weekly), so it never runs";
+    QTest::newRow("a good one") << kExample << QString();
+}
+
+void TestTaskFile::refusedThoughRead()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, why);
+    const TaskDefinition task = taskfile::readDefinition(text);
+    QCOMPARE(task.name.left(4), QStringLiteral("News"));
+    QCOMPARE(taskfile::refusal(task), why);
+}
+
+void TestTaskFile::stateFieldOutOfRange_data()
+{
+    // An exit code out of range is left out, with its line; the rest of the state stays, so that
+    // a run that was handled is never started again.
+    QTest::addColumn<QByteArray>("exitCode");
+    QTest::addColumn<QString>("read"); // the exit code read, empty when none
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("zero") << QByteArray("0") << QStringLiteral("0") << QString();
+    QTest::newRow("-1") << QByteArray("-1") << QStringLiteral("-1") << QString();
+    QTest::newRow("largest") << QByteArray("2147483647") << QStringLiteral("2147483647") << QString();
+    QTest::newRow("smallest") << QByteArray("-2147483648") << QStringLiteral("-2147483648") << QString();
+    QTest::newRow("2^31") << QByteArray("2147483648") << QString()
+                          << "line 5: ExitCode must be a number from -2147483648 to 2147483647";
+    QTest::newRow("0xC0000005") << QByteArray("0xC0000005") << QString()
+                                << "line 5: ExitCode must be a number from -2147483648 to 2147483647";
+    QTest::newRow("not a number") << QByteArray("x") << QString()
+                                  << "line 5: ExitCode must be a number from -2147483648 to 2147483647";
+}
+
+void TestTaskFile::stateFieldOutOfRange()
+{
+    QFETCH(QByteArray, exitCode);
+    QFETCH(QString, read);
+    QFETCH(QString, refused);
+    const QByteArray text = "qvpvr task state 1\nRevision=r1\nStatus=0x00041300\nLastRun=2026-12-04T18:30:00\nExitCode="
+                            + exitCode + "\nLastDue=2026-12-04T17:30:00Z\nend\n";
+    const TaskState state = taskfile::readState(text);
+    QCOMPARE(state.exitCode ? QString::number(*state.exitCode) : QString(), read);
+    QCOMPARE(state.refused.join(u'|'), refused);
+    QCOMPARE(state.revision, QStringLiteral("r1"));
+    QCOMPARE(state.status, TaskStatus::Ready);
+    QCOMPARE(state.lastDue, QDateTime(QDate(2026, 12, 4), QTime(17, 30), Qt::UTC));
 }
 
 void TestTaskFile::writtenValuesReadBack_data()

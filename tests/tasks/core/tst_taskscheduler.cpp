@@ -189,6 +189,7 @@ void TestTaskScheduler::namesNeverLeaveTheStore()
     auto s = ts.services.makeTaskScheduler();
     Task t = s->create(name);
     t.setParameters(name);
+    t.triggers().create();
     t.save();
 
     QDirIterator all(ts.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

@@ -22,6 +22,45 @@ namespace {
 const QString kSshd = QStringLiteral("/usr/sbin/sshd");
 const QString kKeygen = QStringLiteral("/usr/bin/ssh-keygen");
 
+// One direction of an SFTP channel, packet by packet (a 4-byte length, then the packet):
+//   filter.pl in DIR   client to server; with DIR/cut-at-write present when the channel opens,
+//                      the trigger is taken and the channel ends at the first write request
+//   filter.pl out DIR  server to client; while DIR/forge-names is present, the name "XY%x.task"
+//                      reads "../x.task" (as long, so every length stays right)
+const QByteArray kPacketFilter = R"perl(use strict;
+use warnings;
+my ($mode, $dir) = @ARGV;
+binmode STDIN;
+binmode STDOUT;
+sub readn {
+    my ($n) = @_;
+    my $buf = '';
+    while (length($buf) < $n) {
+        my $r = sysread(STDIN, $buf, $n - length($buf), length($buf));
+        return undef unless $r;
+    }
+    return $buf;
+}
+my $cut = 0;
+if ($mode eq 'in' && -e "$dir/cut-at-write") {
+    $cut = unlink("$dir/cut-at-write");
+}
+while (defined(my $head = readn(4))) {
+    my $body = readn(unpack('N', $head));
+    last unless defined $body;
+    exit 0 if $cut && length($body) > 0 && ord($body) == 6;
+    if ($mode eq 'out' && -e "$dir/forge-names") {
+        $body =~ s/XY%x\.task/..\/x.task/g;
+    }
+    my $out = $head . $body;
+    while (length($out) > 0) {
+        my $w = syswrite(STDOUT, $out);
+        exit 1 unless defined $w;
+        substr($out, 0, $w) = '';
+    }
+}
+)perl";
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -141,6 +180,30 @@ QString SshServer::makeKey(const QString &path) const
     return QString();
 }
 
+QString SshServer::filterFolder() const
+{
+    return m_dir.filePath(QStringLiteral("sftp"));
+}
+
+bool SshServer::canFilter() const
+{
+    return QFile::exists(QDir(filterFolder()).filePath(QStringLiteral("sftp.sh")));
+}
+
+void SshServer::endChannelAtNextWrite() const
+{
+    writeFile(QDir(filterFolder()).filePath(QStringLiteral("cut-at-write")), QByteArray());
+}
+
+void SshServer::forgeListedNames(bool forge) const
+{
+    const QString trigger = QDir(filterFolder()).filePath(QStringLiteral("forge-names"));
+    if (forge)
+        writeFile(trigger, QByteArray());
+    else
+        QFile::remove(trigger);
+}
+
 QString SshServer::start()
 {
     if (!m_dir.isValid())
@@ -168,9 +231,25 @@ QString SshServer::start()
     if (::geteuid() == 0 && !QFileInfo::exists(QStringLiteral("/run/sshd")))
         ::mkdir("/run/sshd", 0755);
     m_port = freePort();
-    const QString sftpServer = QFile::exists(QStringLiteral("/usr/lib/openssh/sftp-server"))
-                                   ? QStringLiteral("/usr/lib/openssh/sftp-server")
-                                   : QStringLiteral("internal-sftp");
+    const QString realServer = QStringLiteral("/usr/lib/openssh/sftp-server");
+    QString sftpServer = QStringLiteral("internal-sftp");
+    if (QFile::exists(realServer)) {
+        // The file transfer runs through two packet filters, which a test can ask to end the
+        // channel at the next write or to forge a listed name. Others may run them too (the
+        // password login of a throwaway user): the folders are traversable.
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0711);
+        dir.mkpath(QStringLiteral("sftp"));
+        ::chmod(QFile::encodeName(filterFolder()).constData(), 0755);
+        const QString filter = QDir(filterFolder()).filePath(QStringLiteral("filter.pl"));
+        const QString wrapper = QDir(filterFolder()).filePath(QStringLiteral("sftp.sh"));
+        writeFile(filter, kPacketFilter);
+        writeFile(wrapper, QStringLiteral("#!/bin/sh\nperl '%1' in '%2' | '%3' | perl '%1' out '%2'\n")
+                               .arg(filter, filterFolder(), realServer)
+                               .toUtf8());
+        ::chmod(QFile::encodeName(filter).constData(), 0755);
+        ::chmod(QFile::encodeName(wrapper).constData(), 0755);
+        sftpServer = wrapper;
+    }
     const QString config = dir.filePath(QStringLiteral("sshd_config"));
     writeFile(config, QStringLiteral("ListenAddress 127.0.0.1:%1\n"
                                      "HostKey %2\n"

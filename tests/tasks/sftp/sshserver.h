@@ -46,8 +46,16 @@ public:
     // Stops or resumes everything sshd started for the connections (the sessions' processes).
     void pauseSessions(bool paused) const;
 
+    // The file transfer runs through the test's packet filters (not when only sshd's built-in
+    // server is installed). The next channel to open ends at its first write request, while its
+    // SSH session lives; while forging, a listed "XY%x.task" reaches the client as "../x.task".
+    bool canFilter() const;
+    void endChannelAtNextWrite() const;
+    void forgeListedNames(bool forge) const;
+
 private:
     QString makeKey(const QString &path) const;
+    QString filterFolder() const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_sshd;

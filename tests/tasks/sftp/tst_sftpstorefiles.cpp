@@ -55,6 +55,10 @@ private Q_SLOTS:
     void missingFolderIsAClearError();
     void filesOthersCouldWriteAreRefused();
     void aPcThatStopsAnsweringFailsTheCall();
+    void aTransferThatEndsMidWriteIsALostConnection();
+    void namesThatReachOutsideAreNeverRead();
+    void listableNames_data();
+    void listableNames();
     void passwordLoginOfAThrowawayUser();
     void recordingsOfTheSelectedPcAreChecked();
     void openerSplitsThePort_data();
@@ -281,6 +285,71 @@ void TestSftpStoreFiles::aPcThatStopsAnsweringFailsTheCall()
     QVERIFY(!f->isConnected());
     // The next call connects again.
     QCOMPARE(f->list().names, QStringList{QStringLiteral("news.task")});
+}
+
+void TestSftpStoreFiles::aTransferThatEndsMidWriteIsALostConnection()
+{
+    if (!m_server.canFilter())
+        QSKIP("only sshd's built-in SFTP server is installed");
+    SftpStoreFiles *f = files();
+    f->create(QStringLiteral("news.task"), "first\n");
+    // The file transfer of a new connection ends at its first write; the SSH session lives on.
+    m_files.reset();
+    f = files();
+    m_server.endChannelAtNextWrite();
+    try {
+        f->write(QStringLiteral("news.task"), "second\n");
+        QFAIL("a write over an ended transfer succeeded");
+    } catch (const StoreFileError &e) {
+        QCOMPARE(e.kind(), StoreFileError::Unreachable);
+        QVERIFY2(e.message().contains(QStringLiteral("the connection to 127.0.0.1 was lost")), qPrintable(e.message()));
+    }
+    QVERIFY(!f->isConnected());
+    // Nothing half-written: the file is the first text; the next call connects again and works.
+    QCOMPARE(f->read(QStringLiteral("news.task"), 1024), std::optional<QByteArray>("first\n"));
+    f->write(QStringLiteral("news.task"), "second\n");
+    QCOMPARE(f->read(QStringLiteral("news.task"), 1024), std::optional<QByteArray>("second\n"));
+    QCOMPARE(f->list().names, QStringList{QStringLiteral("news.task")});
+}
+
+void TestSftpStoreFiles::namesThatReachOutsideAreNeverRead()
+{
+    if (!m_server.canFilter())
+        QSKIP("only sshd's built-in SFTP server is installed");
+    // A task file beside the store folder, and one in it that the server lists as "../x.task".
+    QVERIFY(QFile(QDir(m_folder).filePath(QStringLiteral("../x.task"))).open(QIODevice::WriteOnly));
+    QVERIFY(QFile(QDir(m_folder).filePath(QStringLiteral("XY%x.task"))).open(QIODevice::WriteOnly));
+    SftpStoreFiles *f = files();
+    f->create(QStringLiteral("good.task"), "text\n");
+    m_server.forgeListedNames(true);
+    const auto stopForging = qScopeGuard([this] { m_server.forgeListedNames(false); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("lists 1 names that are no task files; passed over: ..%2Fx.task")));
+    QCOMPARE(f->list().names, QStringList{QStringLiteral("good.task")});
+}
+
+void TestSftpStoreFiles::listableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("listable");
+    QTest::newRow("a task") << QStringLiteral("News_1204_2026_1830_0060QV.task") << true;
+    QTest::newRow("a state") << QStringLiteral("news.state") << true;
+    QTest::newRow("percent-encoded key") << QStringLiteral("a%2Fb.task") << true;
+    QTest::newRow("parent folder") << QStringLiteral("../x.task") << false;
+    QTest::newRow("a slash") << QStringLiteral("sub/x.task") << false;
+    QTest::newRow("two dots inside") << QStringLiteral("x..task") << false;
+    QTest::newRow("a line break") << QStringLiteral("x\ny.task") << false;
+    QTest::newRow("an escape") << QStringLiteral("\x1b[2Jx.task") << false;
+    QTest::newRow("no suffix") << QStringLiteral("notes.txt") << false;
+    QTest::newRow("a temporary") << QStringLiteral(".news.task.tmp") << false;
+    QTest::newRow("a run request") << QStringLiteral(".run-news") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestSftpStoreFiles::listableNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, listable);
+    QCOMPARE(SftpStoreFiles::isListableName(name), listable);
 }
 
 void TestSftpStoreFiles::passwordLoginOfAThrowawayUser()
