@@ -182,6 +182,7 @@ private:
     // recordingslist.cpp
     void buildRecordingsList();
     void FormatLists();
+    void tellIfStoreReadOnly();
     void ListTasks_ColumnClick(int column);
     void showDetails(int row);
     void showRefusedDetails(const qvpvr::recording::ListRow &listed);
@@ -218,6 +219,7 @@ private:
     QPoint m_dragStart; // DragStartX, DragStartY: where the press on a handle was (global pixels)
     QPoint m_dragWindowStart;
     QFileSystemWatcher m_storeWatch;
+    bool m_toldStoreReadOnly = false; // said once a run: the store cannot be written
     QTimer m_storeChanged;
     QFileSystemWatcher m_libraryWatch; // the library folder
     QTimer m_libraryChanged;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QTimeEdit>
 #include <QTreeView>
+#include <unistd.h>
 
 using namespace qvpvr;
 
@@ -113,6 +114,7 @@ void qvpvrsched::ListRefresh()
     }
     FormatLists();
     watchStore();
+    tellIfStoreReadOnly();
 
     const int row = currentTask.isEmpty() ? -1 : m_tasksModel->rowOfTask(currentTask);
     if (row >= 0) {
@@ -120,6 +122,22 @@ void qvpvrsched::ListRefresh()
     } else if (!currentTask.isEmpty()) {
         clearDetails(); // the recording shown is gone
     }
+}
+
+void qvpvrsched::tellIfStoreReadOnly()
+{
+    // The service still starts the recordings of a store it cannot write, but keeps what it did
+    // in memory only: the viewer should know before a restart starts a recording again.
+    const QString store = m_services.taskStoreFolder();
+    if (m_toldStoreReadOnly || !QFileInfo(store).isDir() || ::access(QFile::encodeName(store).constData(), W_OK) == 0)
+        return;
+    m_toldStoreReadOnly = true;
+    const QString text = QStringLiteral("The task folder %1 cannot be written: scheduled recordings still start, but "
+                                        "no new recording can be scheduled, what ran is not saved, and a restart of "
+                                        "the task service may start a recording again.")
+                             .arg(store);
+    writeLog(QStringLiteral("listrefresh: ") + text);
+    m_services.prompter->message(text, MsgStyle::Exclamation, programTitle());
 }
 
 void qvpvrsched::FormatLists()

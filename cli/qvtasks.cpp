@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <pwd.h>
 #include <unistd.h>
@@ -105,8 +106,12 @@ QString listLine(const QString &number, const QString &name, const QString &next
            + printable(status) + u'\n';
 }
 
-int list(const TaskScheduler &scheduler)
+int list(const TaskScheduler &scheduler, const QString &storeFolder)
 {
+    if (QFileInfo(storeFolder).isDir() && ::access(QFile::encodeName(storeFolder).constData(), W_OK) != 0)
+        err() << "qvtasks: the task folder " << printable(storeFolder)
+              << " cannot be written: the task service starts the runs but saves no run state, and a service "
+                 "started again may start a run again\n";
     out() << listLine(QStringLiteral("#"), QStringLiteral("Name"), QStringLiteral("Next run"), QStringLiteral("Status"));
     for (int i = 1; i <= scheduler.count(); ++i) {
         try {
@@ -233,7 +238,7 @@ int main(int argc, char **argv)
         if (command != QLatin1String("create"))
             scheduler.refresh();
         if (command == QLatin1String("list") && words.size() == 1)
-            return list(scheduler);
+            return list(scheduler, storeFolder);
         if (command == QLatin1String("show") || command == QLatin1String("delete") || command == QLatin1String("run")) {
             if (words.size() != 2)
                 return usage(command + QStringLiteral(" takes one task: its name or its number"));

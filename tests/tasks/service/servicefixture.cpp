@@ -131,6 +131,33 @@ QByteArray ServiceFixture::serviceLog()
 
 bool ServiceFixture::startService()
 {
+    const qsizetype from = serviceLog().size(); // a service started again says it once more
+    if (!launchService())
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (serviceLog().indexOf("watching", from) < 0 && !deadline.hasExpired())
+        m_service.waitForReadyRead(500);
+    return serviceLog().indexOf("watching", from) >= 0;
+}
+
+QString ServiceFixture::readOnlyMountProblem()
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" && ! touch \"$0/x\" 2>/dev/null"),
+             dir.path()});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("unshare does not run");
+    if (p.exitCode() != 0)
+        return QStringLiteral("no read-only mount in a namespace of its own: %1")
+            .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+    return QString();
+}
+
+bool ServiceFixture::launchService()
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home());
     m_service.setProcessEnvironment(env);
@@ -141,16 +168,23 @@ bool ServiceFixture::startService()
             ::setrlimit(RLIMIT_NOFILE, &l);
         }
     });
-    m_service.start(binary("qvtaskd"), {QStringLiteral("--store"), store(), QStringLiteral("--now"),
-                                        serviceNow.toString(Qt::ISODate), QStringLiteral("--kill-delay"),
-                                        QString::number(killDelay)});
-    const qsizetype from = serviceLog().size(); // a service started again says it once more
-    if (!m_service.waitForStarted(30000))
-        return false;
-    QDeadlineTimer deadline(30000);
-    while (serviceLog().indexOf("watching", from) < 0 && !deadline.hasExpired())
-        m_service.waitForReadyRead(500);
-    return serviceLog().indexOf("watching", from) >= 0;
+    const QStringList arguments{QStringLiteral("--store"), store(), QStringLiteral("--now"),
+                                serviceNow.toString(Qt::ISODateWithMs), QStringLiteral("--kill-delay"),
+                                QString::number(killDelay)};
+    if (readOnlyStore) {
+        // unshare runs the shell in its place, and the shell runs qvtaskd in its own: the process
+        // started is the service's.
+        QDir().mkpath(store());
+        m_service.start(QStringLiteral("unshare"),
+                        QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("store=$1; shift; mount --bind \"$store\" \"$store\" && "
+                                                   "mount -o remount,bind,ro \"$store\" \"$store\" && exec \"$@\""),
+                                    QStringLiteral("sh"), store(), binary("qvtaskd")}
+                            + arguments);
+    } else {
+        m_service.start(binary("qvtaskd"), arguments);
+    }
+    return m_service.waitForStarted(30000);
 }
 
 int ServiceFixture::qvtasks(const QStringList &arguments, QByteArray *output, QByteArray *errors) const

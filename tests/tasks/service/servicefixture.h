@@ -21,6 +21,8 @@ public:
     int openFileLimit = 0;
     // Seconds a run has from SIGTERM to SIGKILL: short, so that a test of a stubborn run waits little.
     double killDelay = 1;
+    // The service sees the store folder on a read-only mount (a mount namespace of its own).
+    bool readOnlyStore = false;
 
     ServiceFixture();
     ~ServiceFixture();
@@ -44,6 +46,10 @@ public:
 
     // Starts qvtaskd with the service clock at serviceNow and waits until it watches the store.
     bool startService();
+    // Starts qvtaskd and returns once its process runs, before it has read anything.
+    bool launchService();
+    // Whether unshare can give the service a read-only view of the store; why not, for QSKIP.
+    static QString readOnlyMountProblem();
     // Ends the service at once, as a crash would, leaving its runs going.
     void killService();
     QProcess &service() { return m_service; }

@@ -6,6 +6,7 @@
 #include "taskservice.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <csignal>
@@ -60,6 +61,9 @@ private Q_SLOTS:
     void crashAroundAStart_data();
     void crashAroundAStart();
     void zoneChangeMovesTheNextRun();
+    void killedAtAnyPointOfAStart_data();
+    void killedAtAnyPointOfAStart();
+    void readOnlyStoreStartsEachRunOnce();
 };
 
 void TestQvtaskd::dueTaskRuns()
@@ -346,6 +350,80 @@ void TestQvtaskd::crashAroundAStart()
             QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait);
         f.killService();
     }
+}
+
+void TestQvtaskd::killedAtAnyPointOfAStart_data()
+{
+    // 200 rounds in four parts, so that CTest can run them side by side.
+    QTest::addColumn<quint32>("seed");
+    for (quint32 part = 1; part <= 4; ++part)
+        QTest::newRow(qPrintable(QStringLiteral("part%1").arg(part))) << 20261213 + part;
+}
+
+void TestQvtaskd::killedAtAnyPointOfAStart()
+{
+    // The service is killed at a random moment from its own start to a little after the run's
+    // start, and started again: the run starts exactly once (never lost, never twice), the new
+    // service holds the lock, and no process is left waiting for a service that is gone.
+    QFETCH(quint32, seed);
+    ServiceFixture f;
+    const QString counting = f.script(QStringLiteral("counting.sh"), sleeperBody(false));
+    QRandomGenerator random(seed);
+    constexpr int kRounds = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString name = QStringLiteral("Round %1").arg(round, 2, 10, QChar(u'0'));
+        // Due 59 s before the service's clock starts, and ended a second after.
+        const QDateTime dueMinute = kStart.addDays(round);
+        f.serviceNow = dueMinute.addSecs(59);
+        f.addTask(name, counting, QString(), TriggerType::Once, dueMinute, 1, TriggerFlags::KillAtDurationEnd);
+        const qsizetype before = f.pidsIn(QStringLiteral("started.txt")).size();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QVERIFY(f.launchService());
+        QTest::qWait(int(random.bounded(0, 80))); // somewhere in the start window
+        f.killService();
+        f.serviceNow = f.serviceNow.addMSecs(sinceStart.elapsed());
+        QVERIFY(f.startService());
+        QVERIFY(StoreLock::isHeld(f.store()));
+        QTRY_VERIFY2_WITH_TIMEOUT(f.recordedStateOf(name) && f.recordedStateOf(name)->status != TaskStatus::Running
+                                      && f.recordedStateOf(name)->lastDue.isValid(),
+                                  qPrintable(name + u'\n' + QString::fromLocal8Bit(f.serviceLog())), kWait);
+        const QList<qint64> pids = f.pidsIn(QStringLiteral("started.txt"));
+        QVERIFY2(pids.size() - before == 1, qPrintable(QStringLiteral("%1 started %2 times\n%3")
+                                                           .arg(name)
+                                                           .arg(pids.size() - before)
+                                                           .arg(QString::fromLocal8Bit(f.serviceLog()))));
+        QCOMPARE(f.recordedStateOf(name)->runPid, 0);
+        for (qint64 pid : pids.mid(before))
+            QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait);
+        f.killService();
+    }
+}
+
+void TestQvtaskd::readOnlyStoreStartsEachRunOnce()
+{
+    if (const QString why = ServiceFixture::readOnlyMountProblem(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    // The service sees the store read-only: it starts the due run once, and once only, although
+    // it can write down neither the run nor its end, and it says once that it cannot.
+    ServiceFixture f;
+    f.serviceNow = kStart.addSecs(58);
+    const QString counting = f.script(QStringLiteral("counting.sh"), sleeperBody(false));
+    f.addTask(QStringLiteral("Short"), counting, QString(), TriggerType::Once, kStart, 1, TriggerFlags::KillAtDurationEnd);
+    f.readOnlyStore = true;
+    QVERIFY2(f.startService(), f.serviceLog().constData());
+    QTRY_COMPARE_WITH_TIMEOUT(f.pidsIn(QStringLiteral("started.txt")).size(), 1, kWait);
+    const qint64 pid = f.pidsIn(QStringLiteral("started.txt")).first();
+    QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait); // ended at its duration
+    QTRY_VERIFY_WITH_TIMEOUT(f.serviceLog().contains("Short: ended"), kWait);
+    QTest::qWait(1500); // the service plans again after the end: nothing starts the run a second time
+    QCOMPARE(f.pidsIn(QStringLiteral("started.txt")).size(), 1);
+    QCOMPARE(f.service().state(), QProcess::Running);
+    QCOMPARE(f.serviceLog().count("cannot be saved"), 1);
+    QVERIFY(!f.recordedStateOf(QStringLiteral("Short"))); // nothing was written
+    QVERIFY(StoreLock::isHeld(f.store()));
+    f.service().terminate();
+    QVERIFY(f.service().waitForFinished(kWait));
 }
 
 void TestQvtaskd::zoneChangeMovesTheNextRun()
