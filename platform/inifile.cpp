@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 namespace qvpvr::ini {
 
@@ -120,12 +122,29 @@ bool nameFits(const QString &name, bool isSection)
     return isSection || !t.startsWith(u'[');
 }
 
+// What a writer killed in the middle of a save left beside a settings file goes, once a process
+// for each file: a save in progress is never that old.
+void removeStaleTemporariesOnce(const QFileInfo &file)
+{
+    static QMutex mutex;
+    static QSet<QString> cleaned;
+    const QString path = file.absoluteFilePath();
+    {
+        const QMutexLocker lock(&mutex);
+        if (cleaned.contains(path))
+            return;
+        cleaned.insert(path);
+    }
+    removeStaleSaveTemporaries(file.absolutePath(), std::chrono::minutes(5), file.fileName());
+}
+
 // A settings file that is a link to another file is saved there, and the link stays.
 bool saveThroughLinks(const QString &fileName, const QByteArray &bytes)
 {
     QFileInfo target(fileName);
     for (int depth = 0; depth < 40 && target.isSymLink(); ++depth)
         target.setFile(target.symLinkTarget());
+    removeStaleTemporariesOnce(target);
     try {
         saveFileWhole(target.filePath(), bytes);
     } catch (const SaveError &) {

@@ -155,15 +155,19 @@ bool isSaveTemporaryName(const QByteArray &fileName)
     return true;
 }
 
-void removeStaleSaveTemporaries(const QString &folder, std::chrono::seconds olderThan)
+void removeStaleSaveTemporaries(const QString &folder, std::chrono::seconds olderThan, const QString &ofFile)
 {
     const QByteArray path = QFile::encodeName(folder);
+    const QByteArray stem =
+        ofFile.isEmpty() ? QByteArray() : kTemporaryPrefix + QFile::encodeName(ofFile).left(kMaxBaseBytes) + '-';
     DIR *dir = ::opendir(path.constData());
     if (!dir)
         return;
     const time_t limit = ::time(nullptr) - time_t(olderThan.count());
     while (const dirent *entry = ::readdir(dir)) {
-        if (!isSaveTemporaryName(QByteArray(entry->d_name)))
+        const QByteArray name(entry->d_name);
+        if (!isSaveTemporaryName(name) || (!stem.isEmpty() && name.size() != stem.size() + kRandomLength)
+            || !name.startsWith(stem))
             continue;
         struct stat st;
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)

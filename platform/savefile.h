@@ -50,7 +50,8 @@ void saveFileWhole(const QString &path, const QByteArray &bytes, const SaveOptio
 bool isSaveTemporaryName(const QByteArray &fileName);
 
 // Removes the temporary files of saves in folder last changed more than olderThan ago: what a save
-// leaves behind when its process is killed. A save in progress is younger and stays.
-void removeStaleSaveTemporaries(const QString &folder, std::chrono::seconds olderThan);
+// leaves behind when its process is killed. A save in progress is younger and stays. With ofFile,
+// only the temporaries of saves of that file (a name in folder).
+void removeStaleSaveTemporaries(const QString &folder, std::chrono::seconds olderThan, const QString &ofFile = {});
 
 } // namespace qvpvr

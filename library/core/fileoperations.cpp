@@ -159,6 +159,9 @@ QString nameRefusal(const QString &name)
         return QStringLiteral("%1 is not a file name.").arg(quoted(name));
     if (name.contains(QLatin1Char('/')))
         return QStringLiteral("%1 holds a \"/\", which would put the file into another folder.").arg(quoted(name));
+    if (name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("%1 begins with a dot, which would hide the file: the library would no longer list it.")
+            .arg(quoted(name));
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("The name holds a control character, which a file name cannot show.");

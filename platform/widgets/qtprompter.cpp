@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <memory>
 
 namespace qvpvr {
 
@@ -77,11 +78,26 @@ QString QtPrompter::input(const QString &prompt, const QString &title, const QSt
     return ok ? text : QString();
 }
 
+QFileDialog *QtPrompter::makeFolderDialog(QWidget *parent, const QString &title, const QString &startFolder)
+{
+    // As the folder browser of the design: the program's title as the caption, the caller's text
+    // above the tree of folders.
+    auto *dialog = new QFileDialog(parent, programTitle(), startFolder);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::LookIn, title);
+    return dialog;
+}
+
 QString QtPrompter::chooseFolder(const QString &title, const QString &startFolder)
 {
     if (headless())
         return m_headless.chooseFolder(title, startFolder);
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
+    const std::unique_ptr<QFileDialog> dialog(makeFolderDialog(QApplication::activeWindow(), title, startFolder));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().constFirst();
 }
 
 } // namespace qvpvr

@@ -78,7 +78,11 @@ QString safeFileName(const QString &name)
     if (safe.isEmpty())
         safe = QStringLiteral("_");
     if (safe.toUtf8().size() > kNameBytes) {
-        const qsizetype tail = std::min(kTailChars, safe.size());
+        // Cut on character boundaries only: half of a character beyond U+FFFF would be written as
+        // a replacement character of three bytes, and the name would come out too long.
+        qsizetype tail = std::min(kTailChars, safe.size());
+        if (tail < safe.size() && safe.at(safe.size() - tail).isLowSurrogate())
+            ++tail;
         QString head = safe.left(safe.size() - tail);
         const QString end = safe.right(tail);
         const qsizetype endBytes = end.toUtf8().size();

@@ -280,6 +280,10 @@ void TestLibraryFiles::rename_data()
         << 2 << true << kRecording << "News" << "../News" << "" << ""
         << QStringList{ask, "message 48: \"../News_0704_2004_2130_0060QV.mpg\" holds a \"/\", which would put the file "
                             "into another folder. The file was not renamed."};
+    QTest::newRow("hidden name refused")
+        << 2 << true << "movie.avi" << "movie.avi" << ".x" << "" << ""
+        << QStringList{ask, "message 48: \".x.mpg\" begins with a dot, which would hide the file: the library would no "
+                            "longer list it. The file was not renamed."};
     QTest::newRow("control character refused")
         << 2 << true << "movie.avi" << "movie.avi" << "a\nb" << "" << ""
         << QStringList{ask, "message 48: The name holds a control character, which a file name cannot show. The file "
@@ -334,7 +338,9 @@ void TestLibraryFiles::names_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("refused");
     QTest::newRow("plain") << "Evening News_0704_2004_2130_0060QV.mpg" << false;
-    QTest::newRow("dots inside") << "...mpg" << false;
+    QTest::newRow("dots inside") << "a...mpg" << false;
+    QTest::newRow("a leading dot hides the file") << ".x.mpg" << true;
+    QTest::newRow("dots only before the extension") << "...mpg" << true;
     QTest::newRow("slash") << "a/b.mpg" << true;
     QTest::newRow("dot") << "." << true;
     QTest::newRow("dot dot") << ".." << true;

@@ -198,6 +198,7 @@ private Q_SLOTS:
     void fullFileSystem();
     void replacedFileKeepsItsPermissions();
     void newFileOnlyWhenNameIsFree();
+    void settingsWriterRemovesItsStaleTemporaries();
 };
 
 void TestSaveFile::fileSizeLimit_data()
@@ -281,6 +282,31 @@ void TestSaveFile::newFileOnlyWhenNameIsFree()
     }
     QCOMPARE(bytesOf(path), QByteArray("first"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.task"});
+}
+
+void TestSaveFile::settingsWriterRemovesItsStaleTemporaries()
+{
+    // What a killed writer left beside qvsched.ini goes at the first write of a process; a save in
+    // progress (younger) and another file's temporaries stay.
+    QTemporaryDir dir;
+    const auto make = [&](const char *name, int minutesOld) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-60 * minutesOld);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    make(".qvsave-qvsched.ini-a1B2c3", 10);
+    make(".qvsave-qvsched.ini-d4E5f6", 1);
+    make(".qvsave-registry.ini-g7H8i9", 10);
+    QVERIFY(ini::writeValue(dir.filePath(QStringLiteral("qvsched.ini")), QStringLiteral("Options"),
+                            QStringLiteral("libpath"), QStringLiteral("/srv/tv")));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, QStringList({QStringLiteral(".qvsave-qvsched.ini-d4E5f6"), QStringLiteral(".qvsave-registry.ini-g7H8i9"),
+                                QStringLiteral("qvsched.ini")}));
 }
 
 int main(int argc, char **argv)

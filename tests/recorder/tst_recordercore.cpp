@@ -69,6 +69,11 @@ void TestRecorderCore::safeName_data()
                                                        << QString(255 - 29, u'x') + "###" + suffix;
     QTest::newRow("long title of two-byte letters") << QString(200, QChar(0xe9)) + suffix
                                                     << QString((255 - 26) / 2, QChar(0xe9)) + suffix;
+    // Four bytes and two UTF-16 units a character: the cut never splits one.
+    const QString face = QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("long title of emoji") << face.repeated(100) + suffix << face.repeated(57) + suffix;
+    QTest::newRow("long recurring title of emoji") << face.repeated(100) + "###" + suffix
+                                                   << face.repeated(56) + "###" + suffix;
 }
 
 void TestRecorderCore::safeName()
@@ -79,6 +84,7 @@ void TestRecorderCore::safeName()
     QCOMPARE(made, safe);
     QVERIFY(made.toUtf8().size() <= 255);
     QVERIFY(!made.contains(u'/'));
+    QCOMPARE(QString::fromUtf8(made.toUtf8()), made); // no half character
 }
 
 void TestRecorderCore::recurringMark_data()
