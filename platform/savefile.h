@@ -6,6 +6,8 @@
 #include "error.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -36,15 +38,16 @@ struct SaveOptions
     // Permission bits of the saved file, whatever the umask. Without them the file keeps the bits
     // of the file it replaces, or gets those of any new file (0666 less the umask).
     std::optional<mode_t> permissions;
-    // Sync the file and its folder before returning. A caller that saves many files may leave it
-    // to one sync of the file system (syncfs) after the last; until then a crash may leave the
-    // new name with no data.
-    bool sync = true;
 };
 
 // Replaces path (or creates it) with bytes, whole and synced, or leaves it untouched and throws
 // SaveError. The folder must exist.
 void saveFileWhole(const QString &path, const QByteArray &bytes, const SaveOptions &options = {});
+
+// saveFileWhole of several files (path, bytes) with the same options, their syncs made side by
+// side: much faster than one after the other. Each file is whole or untouched; throws SaveError at
+// the first that cannot be saved, the files before it saved.
+void saveFilesWhole(const QList<QPair<QString, QByteArray>> &files, const SaveOptions &options = {});
 
 // Whether a file name is one saveFileWhole gives its temporary files.
 bool isSaveTemporaryName(const QByteArray &fileName);

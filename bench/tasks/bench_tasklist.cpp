@@ -1,6 +1,8 @@
-// Prints, for 1,000 and 10,000 recording tasks, how long a list walk takes and how long cat takes
-// to read the same files. The walk is what every list refresh does; it should stay within a small
-// multiple of the bare file reads.
+// Prints, for 1,000 and 10,000 recording tasks, how long reading the store takes (the listing and
+// every task file, read, checked and parsed: TaskStore::readAll) beside a plain C loop built here
+// that lists the folder and opens, reads and closes the same files (goal: within 1.5x), and how
+// long a whole list walk takes (the refresh, then name, marker, parameters, next run and trigger 1
+// of every task), which every list refresh does.
 #include "clock.h"
 #include "recordingstore.h"
 #include "localtaskstore.h"
@@ -11,10 +13,13 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace qvpvr;
 
@@ -39,18 +44,38 @@ double walk(TaskScheduler &scheduler, qint64 &checksum)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double catFiles(const QString &folder)
+// Milliseconds of reading the store once.
+double readStore(const TaskStore &store, qint64 &checksum)
 {
-    QStringList files;
-    QDirIterator it(folder, {QStringLiteral("*.task")}, QDir::Files);
-    while (it.hasNext())
-        files << it.next();
-    QProcess cat;
-    cat.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    cat.start(QStringLiteral("cat"), files);
-    cat.waitForFinished(-1);
+    const QList<StoredTask> tasks = store.readAll();
+    for (const StoredTask &t : tasks)
+        checksum += t.definition.name.size();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The disk's part of it in plain C: the folder listed, every task file opened, read and closed.
+double cLoop(const QByteArray &folder, qint64 &checksum)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return -1;
+    char buffer[65536];
+    while (const dirent *e = ::readdir(dir)) {
+        const size_t length = std::strlen(e->d_name);
+        if (length < 5 || std::strcmp(e->d_name + length - 5, ".task") != 0)
+            continue;
+        const int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        checksum += n;
+        ::close(fd);
+    }
+    ::closedir(dir);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -61,27 +86,35 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     auto clock = std::make_shared<SystemClock>();
-    std::printf("%8s %14s %14s %14s %8s\n", "tasks", "walk min ms", "walk med ms", "cat med ms", "ratio");
+    std::printf("medians of %d rounds, each pair run back to back\n", kRounds);
+    std::printf("%8s %14s %14s %10s %14s %10s\n", "tasks", "readAll ms", "C loop ms", "ratio", "list walk ms",
+                "vs C loop");
     for (int count : {1000, 10000}) {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("tasks"));
-        TaskScheduler scheduler(std::make_shared<LocalTaskStore>(folder), clock);
+        auto store = std::make_shared<LocalTaskStore>(folder);
+        TaskScheduler scheduler(store, clock);
         bench::fillRecordingStore(scheduler, count);
 
         qint64 checksum = 0;
-        QList<double> walks, cats;
-        walk(scheduler, checksum); // warms the page cache for both
-        catFiles(folder);
+        QList<double> reads, loops, walks, ratios;
+        const QByteArray encoded = QFile::encodeName(folder);
+        walk(scheduler, checksum); // warms the page cache for all three
+        cLoop(encoded, checksum);
         for (int round = 0; round < kRounds; ++round) {
+            const double loop = cLoop(encoded, checksum);
+            const double read = readStore(*store, checksum);
+            loops << loop;
+            reads << read;
+            ratios << read / loop;
             walks << walk(scheduler, checksum);
-            cats << catFiles(folder);
         }
-        const double walkMedian = bench::median(walks);
-        const double catMedian = bench::median(cats);
-        std::printf("%8d %14.1f %14.1f %14.1f %8.2f\n", count, *std::min_element(walks.begin(), walks.end()),
-                    walkMedian, catMedian, walkMedian / catMedian);
+        const double loopMedian = bench::median(loops);
+        std::printf("%8d %14.1f %14.1f %9.2fx %14.1f %9.2fx\n", count, bench::median(reads), loopMedian,
+                    bench::median(ratios), bench::median(walks), bench::median(walks) / loopMedian);
         if (checksum == 42)
             std::puts("");
     }
+    std::printf("goal: readAll within 1.5x of the C loop\n");
     return 0;
 }

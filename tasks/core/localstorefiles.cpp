@@ -29,9 +29,16 @@ QString reasonOf(int error)
 }
 
 // Why a file or folder of the store could hold text this user did not write, or nothing.
+// The user the files must belong to: asked once, not once a file.
+uid_t effectiveUser()
+{
+    static const uid_t user = ::geteuid();
+    return user;
+}
+
 QString trustProblem(const struct stat &st)
 {
-    if (st.st_uid != ::geteuid())
+    if (st.st_uid != effectiveUser())
         return QStringLiteral("it is owned by another user (uid %1)").arg(st.st_uid);
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("it is writable by its group or others");
@@ -118,6 +125,28 @@ StoreListing LocalStoreFiles::list() const
 // descriptor that is read, so the file cannot be swapped between the check and the read.
 std::optional<QByteArray> LocalStoreFiles::read(const QString &name, qsizetype maxBytes) const
 {
+    return readAt(AT_FDCWD, name, maxBytes);
+}
+
+QList<StoreRead> LocalStoreFiles::readMany(const QStringList &names, qsizetype maxBytes) const
+{
+    const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QList<StoreRead> reads;
+    reads.reserve(names.size());
+    for (const QString &name : names) {
+        try {
+            reads.append(StoreRead{readAt(folder, name, maxBytes), std::nullopt});
+        } catch (const StoreFileError &e) {
+            reads.append(StoreRead{std::nullopt, e});
+        }
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return reads;
+}
+
+std::optional<QByteArray> LocalStoreFiles::readAt(int folderFd, const QString &name, qsizetype maxBytes) const
+{
     const QString path = pathOf(name);
     const auto refuse = [&](const QString &why) {
         return StoreFileError(StoreFileError::Refused, QStringLiteral("The file %1 is refused: %2").arg(path, why), why);
@@ -125,7 +154,9 @@ std::optional<QByteArray> LocalStoreFiles::read(const QString &name, qsizetype m
     const auto fail = [&](const QString &why) {
         return StoreFileError(StoreFileError::Failed, QStringLiteral("The file %1 cannot be read: %2").arg(path, why), why);
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = folderFd == AT_FDCWD || folderFd < 0
+                       ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)
+                       : ::openat(folderFd, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
             return std::nullopt;
@@ -198,29 +229,17 @@ void LocalStoreFiles::write(const QString &name, const QByteArray &bytes)
 
 void LocalStoreFiles::writeMany(const QList<QPair<QString, QByteArray>> &files)
 {
-    if (files.size() == 1) {
-        write(files.first().first, files.first().second);
-        return;
-    }
     ensureFolder();
-    for (const auto &[name, bytes] : files) {
-        const QString path = pathOf(name);
-        try {
-            saveFileWhole(path, bytes, SaveOptions{false, kFileMode, false});
-        } catch (const SaveError &e) {
-            throw StoreFileError(StoreFileError::Failed, QStringLiteral("The file %1 cannot be written: %2").arg(path, e.reason()),
-                                 e.reason());
-        }
+    QList<QPair<QString, QByteArray>> paths;
+    paths.reserve(files.size());
+    for (const auto &[name, bytes] : files)
+        paths.append({pathOf(name), bytes});
+    try {
+        saveFilesWhole(paths, SaveOptions{false, kFileMode});
+    } catch (const SaveError &e) {
+        throw StoreFileError(StoreFileError::Failed, QStringLiteral("The file %1 cannot be written: %2").arg(e.path(), e.reason()),
+                             e.reason());
     }
-    const int dir = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || ::syncfs(dir) != 0) {
-        const QString reason = reasonOf(errno);
-        if (dir >= 0)
-            ::close(dir);
-        throw StoreFileError(StoreFileError::Failed, QStringLiteral("The files in %1 cannot be synced: %2").arg(m_folder, reason),
-                             reason);
-    }
-    ::close(dir);
 }
 
 void LocalStoreFiles::create(const QString &name, const QByteArray &bytes)

@@ -14,9 +14,10 @@ public:
     QString location() const override { return m_folder; }
     StoreListing list() const override;
     std::optional<QByteArray> read(const QString &name, qsizetype maxBytes) const override;
+    // The folder is opened once and every file opened relative to it.
+    QList<StoreRead> readMany(const QStringList &names, qsizetype maxBytes) const override;
     void write(const QString &name, const QByteArray &bytes) override;
-    // Each file is renamed into place unsynced; one sync of the file system then makes them all
-    // last, instead of a sync a file.
+    // The files' syncs are made side by side (saveFilesWhole), instead of one after the other.
     void writeMany(const QList<QPair<QString, QByteArray>> &files) override;
     void create(const QString &name, const QByteArray &bytes) override;
     void remove(const QString &name) override;
@@ -30,6 +31,8 @@ public:
     void removeStaleTemporaries() const;
 
 private:
+    // read, of name in the folder open as folderFd (AT_FDCWD: the folder by its path).
+    std::optional<QByteArray> readAt(int folderFd, const QString &name, qsizetype maxBytes) const;
     void save(const QString &name, const QByteArray &bytes, bool mustBeNew);
 
     QString m_folder;

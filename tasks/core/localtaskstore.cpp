@@ -10,7 +10,7 @@ StoredTask LocalTaskStore::readOne(const QString &key) const
 {
     StoredTask t = TaskStore::readOne(key);
     if (const QString refusal = m_local->folderRefusal(); !refusal.isEmpty())
-        t = readTask(key, false, refusal);
+        t = taskOf(key, StoreRead{}, nullptr, refusal);
     return t;
 }
 

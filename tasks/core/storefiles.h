@@ -33,6 +33,13 @@ private:
     QString m_reason;
 };
 
+// One file of a readMany: its text (nothing when there is no such file), or why it was not read.
+struct StoreRead
+{
+    std::optional<QByteArray> data;
+    std::optional<StoreFileError> error;
+};
+
 struct StoreListing
 {
     QStringList names; // every file of the folder, hidden ones too; none when it does not exist yet
@@ -53,6 +60,21 @@ public:
     // The whole file; nothing when there is no such file. Throws StoreFileError when it cannot be
     // read, is refused, or is larger than maxBytes.
     virtual std::optional<QByteArray> read(const QString &name, qsizetype maxBytes) const = 0;
+    // read of each name, in their order: a file that cannot be read gives its error and the
+    // others are read all the same. A store may read them faster together.
+    virtual QList<StoreRead> readMany(const QStringList &names, qsizetype maxBytes) const
+    {
+        QList<StoreRead> reads;
+        reads.reserve(names.size());
+        for (const QString &name : names) {
+            try {
+                reads.append(StoreRead{read(name, maxBytes), std::nullopt});
+            } catch (const StoreFileError &e) {
+                reads.append(StoreRead{std::nullopt, e});
+            }
+        }
+        return reads;
+    }
     // Replaces or makes the file, whole and synced, or leaves it as it was and throws.
     virtual void write(const QString &name, const QByteArray &bytes) = 0;
     // Makes the file whole; throws StoreFileError (NameTaken) when the name is taken. The check

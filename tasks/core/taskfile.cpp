@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace qvpvr::taskfile {
@@ -16,6 +17,13 @@ const QByteArray kEndLine = "end";
 
 const std::array<const char *, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const std::array<const char *, 3> kTypeNames = {"Once", "Daily", "Weekly"};
+
+// Where c first stands in text, or -1: memchr, without the generic search of a view.
+qsizetype find(QByteArrayView text, char c)
+{
+    const void *at = text.isEmpty() ? nullptr : std::memchr(text.data(), c, size_t(text.size()));
+    return at ? static_cast<const char *>(at) - text.data() : -1;
+}
 
 // Values are kept on one line: a backslash and the control characters are written as escapes,
 // everything else (leading blanks of a parameter line included) stays as it is.
@@ -55,7 +63,7 @@ int hexDigit(char c)
 
 QString unescape(QByteArrayView raw, int line)
 {
-    if (!raw.contains('\\'))
+    if (find(raw, '\\') < 0)
         return QString::fromUtf8(raw);
     QByteArray out;
     out.reserve(raw.size());
@@ -114,6 +122,7 @@ struct Entry
 };
 
 // Walks the lines of a file of the given kind; comment ('#') and blank lines are skipped.
+// Walks the lines of a file of the given kind; comment ('#') and blank lines are skipped.
 template<typename Visit>
 void walk(const QByteArray &text, const QByteArray &header, Visit &&visit)
 {
@@ -121,42 +130,42 @@ void walk(const QByteArray &text, const QByteArray &header, Visit &&visit)
     bool sawHeader = false;
     bool sawEnd = false;
     QByteArrayView section;
+    const QByteArrayView all(text);
     qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype lf = text.indexOf('\n', pos);
-        if (lf < 0)
-            lf = text.size();
-        QByteArrayView line(text.constData() + pos, lf - pos);
+    while (pos < all.size()) {
+        qsizetype lf = find(all.sliced(pos), '\n');
+        lf = lf < 0 ? all.size() : pos + lf;
+        QByteArrayView line = all.sliced(pos, lf - pos);
         pos = lf + 1;
         ++lineNo;
         if (line.endsWith('\r'))
             line.chop(1);
+        const QByteArrayView trimmedLine = line.trimmed();
         if (sawEnd) {
-            if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+            if (!trimmedLine.isEmpty() && !line.startsWith('#'))
                 fail(lineNo, QStringLiteral("text after the closing \"end\" line"));
             continue;
         }
-        if (line.trimmed().isEmpty() || line.startsWith('#'))
+        if (trimmedLine.isEmpty() || line.startsWith('#'))
             continue;
         if (!sawHeader) {
-            if (line.trimmed() != header)
+            if (trimmedLine != header)
                 fail(lineNo, QStringLiteral("the file does not begin with \"%1\"").arg(QString::fromLatin1(header)));
             sawHeader = true;
             continue;
         }
-        if (line.trimmed() == kEndLine) {
+        if (trimmedLine == kEndLine) {
             sawEnd = true;
             continue;
         }
         if (line.startsWith('[')) {
-            const QByteArrayView t = line.trimmed();
-            if (!t.endsWith(']'))
+            if (!trimmedLine.endsWith(']'))
                 fail(lineNo, QStringLiteral("a section header must end with ']'"));
-            section = t.sliced(1, t.size() - 2).trimmed();
+            section = trimmedLine.sliced(1, trimmedLine.size() - 2).trimmed();
             visit(Entry{lineNo, section, {}, {}});
             continue;
         }
-        const qsizetype eq = line.indexOf('=');
+        const qsizetype eq = find(line, '=');
         if (eq <= 0)
             fail(lineNo, QStringLiteral("expected Key=value"));
         visit(Entry{lineNo, section, line.first(eq).trimmed(), line.sliced(eq + 1)});
@@ -169,12 +178,25 @@ void walk(const QByteArray &text, const QByteArray &header, Visit &&visit)
 
 qint64 readInteger(const Entry &e, qint64 min, qint64 max)
 {
-    const QByteArray t = e.value.trimmed().toByteArray();
+    const QByteArrayView t = e.value.trimmed();
     bool ok = false;
-    const qint64 v = t.startsWith("0x") || t.startsWith("0X") ? t.mid(2).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    const qint64 v = t.startsWith("0x") || t.startsWith("0X") ? t.sliced(2).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
     if (!ok || v < min || v > max)
         fail(e.line, QStringLiteral("%1 must be a number from %2 to %3").arg(QString::fromLatin1(e.key)).arg(min).arg(max));
     return v;
+}
+
+// The digits of text from..from+count as a number, or -1.
+int digits(QByteArrayView text, qsizetype from, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char c = text.at(i);
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
 }
 
 QDate readDate(const Entry &e)
@@ -182,6 +204,13 @@ QDate readDate(const Entry &e)
     const QByteArrayView t = e.value.trimmed();
     if (t.isEmpty())
         return QDate();
+    // The form every writer uses, read by hand: the date parser of QDate costs more than the rest of
+    // a task file.
+    if (t.size() == 10 && t.at(4) == '-' && t.at(7) == '-') {
+        const int y = digits(t, 0, 4), m = digits(t, 5, 2), d = digits(t, 8, 2);
+        if (y >= 0 && m >= 0 && d >= 0 && QDate::isValid(y, m, d))
+            return QDate(y, m, d);
+    }
     const QDate d = QDate::fromString(QString::fromLatin1(t), Qt::ISODate);
     if (!d.isValid())
         fail(e.line, QStringLiteral("%1 must be a date written yyyy-mm-dd").arg(QString::fromLatin1(e.key)));
@@ -298,7 +327,11 @@ TaskDefinition readDefinition(const QByteArray &text)
             trigger->beginDate = readDate(e);
         } else if (e.key == "StartTime") {
             const QByteArrayView text = e.value.trimmed();
-            const QTime t = QTime::fromString(QString::fromLatin1(text), QStringLiteral("H:mm"));
+            const qsizetype colon = text.indexOf(':');
+            const int h = colon == 1 || colon == 2 ? digits(text, 0, colon) : -1;
+            const int m = h >= 0 && text.size() == colon + 3 ? digits(text, colon + 1, 2) : -1;
+            const QTime t = m >= 0 && QTime::isValid(h, m, 0) ? QTime(h, m)
+                                                             : QTime::fromString(QString::fromLatin1(text), QStringLiteral("H:mm"));
             if (!text.isEmpty() && !t.isValid())
                 fail(e.line, QStringLiteral("StartTime must be a time written HH:mm"));
             trigger->startTime = t;

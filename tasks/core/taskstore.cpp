@@ -100,52 +100,82 @@ bool TaskStore::contains(const QString &key) const
 
 QList<StoredTask> TaskStore::readAll() const
 {
-    QList<StoredTask> tasks;
+    QStringList keys;
     QSet<QString> stateKeys;
     const StoreListing listing = m_files->list();
     for (const QString &name : listing.names) {
         if (name.startsWith(u'.'))
             continue; // a save in progress, run requests, the service's lock
-        if (name.endsWith(kDefinitionSuffix)) {
-            StoredTask t;
-            t.key = name.chopped(kDefinitionSuffix.size());
-            tasks.append(std::move(t));
-        } else if (name.endsWith(kStateSuffix)) {
+        if (name.endsWith(kDefinitionSuffix))
+            keys.append(name.chopped(kDefinitionSuffix.size()));
+        else if (name.endsWith(kStateSuffix))
             stateKeys.insert(name.chopped(kStateSuffix.size()));
-        }
     }
-    for (StoredTask &t : tasks)
-        t = readTask(t.key, stateKeys.contains(t.key), listing.refusal);
+    QList<StoredTask> tasks;
+    tasks.reserve(keys.size());
+    if (!listing.refusal.isEmpty()) {
+        for (const QString &key : std::as_const(keys))
+            tasks.append(taskOf(key, StoreRead{}, nullptr, listing.refusal));
+        return tasks;
+    }
+    // The definitions in one pass, then the states of the tasks that have one.
+    QStringList names;
+    names.reserve(keys.size());
+    for (const QString &key : std::as_const(keys))
+        names.append(key + kDefinitionSuffix);
+    const QList<StoreRead> definitions = m_files->readMany(names, kMaxFileBytes);
+    names.clear();
+    for (const QString &key : std::as_const(keys))
+        if (stateKeys.contains(key))
+            names.append(key + kStateSuffix);
+    const QList<StoreRead> states = names.isEmpty() ? QList<StoreRead>() : m_files->readMany(names, kMaxFileBytes);
+    qsizetype nextState = 0;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const StoreRead *state = stateKeys.contains(keys.at(i)) ? &states.at(nextState++) : nullptr;
+        tasks.append(taskOf(keys.at(i), definitions.at(i), state, QString()));
+    }
     return tasks;
 }
 
 StoredTask TaskStore::readOne(const QString &key) const
 {
     checkKey(key);
-    return readTask(key, true, QString());
+    const auto readFile = [&](const QString &name) {
+        try {
+            return StoreRead{m_files->read(name, kMaxFileBytes), std::nullopt};
+        } catch (const StoreFileError &e) {
+            return StoreRead{std::nullopt, e};
+        }
+    };
+    const StoreRead definition = readFile(key + kDefinitionSuffix);
+    if (definition.error || !definition.data)
+        return taskOf(key, definition, nullptr, QString());
+    const StoreRead state = readFile(key + kStateSuffix);
+    return taskOf(key, definition, &state, QString());
 }
 
-StoredTask TaskStore::readTask(const QString &key, bool withState, const QString &folderRefusal) const
+StoredTask TaskStore::taskOf(const QString &key, const StoreRead &definition, const StoreRead *state,
+                             const QString &folderRefusal) const
 {
     StoredTask t;
     t.key = key;
     const QString path = m_files->pathOf(key + kDefinitionSuffix);
     if (!folderRefusal.isEmpty()) {
         t.error = folderRefusal;
+    } else if (definition.error) {
+        const StoreFileError &e = *definition.error;
+        t.error = e.kind() == StoreFileError::Refused
+                      ? QStringLiteral("The task file %1 is refused: %2").arg(path, e.reason())
+                      : QStringLiteral("The task file %1 cannot be read: %2").arg(path, e.reason());
+    } else if (!definition.data) {
+        t.error = QStringLiteral("The task file %1 cannot be read: it is not there").arg(path);
     } else {
         try {
-            if (const std::optional<QByteArray> text = m_files->read(key + kDefinitionSuffix, kMaxFileBytes)) {
-                t.definition = taskfile::readDefinition(*text);
-                if (const QString why = taskfile::refusal(t.definition); !why.isEmpty()) {
-                    t.error = QStringLiteral("The task file %1 is refused: %2").arg(path, why);
-                    t.readable = true;
-                }
-            } else
-                t.error = QStringLiteral("The task file %1 cannot be read: it is not there").arg(path);
-        } catch (const StoreFileError &e) {
-            t.error = e.kind() == StoreFileError::Refused
-                          ? QStringLiteral("The task file %1 is refused: %2").arg(path, e.reason())
-                          : QStringLiteral("The task file %1 cannot be read: %2").arg(path, e.reason());
+            t.definition = taskfile::readDefinition(*definition.data);
+            if (const QString why = taskfile::refusal(t.definition); !why.isEmpty()) {
+                t.error = QStringLiteral("The task file %1 is refused: %2").arg(path, why);
+                t.readable = true;
+            }
         } catch (const PlatformError &e) {
             t.error = QStringLiteral("The task file %1 cannot be read: %2").arg(path, e.message());
         }
@@ -160,11 +190,10 @@ StoredTask TaskStore::readTask(const QString &key, bool withState, const QString
         return t;
     }
     t.sortName = t.definition.name;
-    if (withState) {
-        // A state file that cannot be read or trusted leaves the task as one that has not run.
+    // A state file that cannot be read or trusted leaves the task as one that has not run.
+    if (state && state->data) {
         try {
-            if (const std::optional<QByteArray> text = m_files->read(key + kStateSuffix, kMaxFileBytes))
-                t.state = taskfile::readState(*text);
+            t.state = taskfile::readState(*state->data);
         } catch (const PlatformError &) {
         }
     }

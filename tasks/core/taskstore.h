@@ -74,7 +74,10 @@ public:
     static constexpr qsizetype kMaxFileBytes = 64 * 1024;
 
 protected:
-    StoredTask readTask(const QString &key, bool withState, const QString &folderRefusal) const;
+    // The task of key from what was read of its files (state: nothing when it has no state file);
+    // with folderRefusal, refused with it whatever was read.
+    StoredTask taskOf(const QString &key, const StoreRead &definition, const StoreRead *state,
+                      const QString &folderRefusal) const;
 
 private:
     std::shared_ptr<StoreFiles> m_files;

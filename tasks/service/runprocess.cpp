@@ -3,6 +3,7 @@
 #include "error.h"
 #include "processstarter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,121 +104,39 @@ QString RunProcess::identityOf(qint64 pid)
 
 namespace {
 
-// What a made process that was never let go writes into its run log, with its process id.
+// What a made process that was never let go writes into its run log, with its process id
+// (qvtaskd-run writes it).
 constexpr char kNeverLetGo[] = "qvtaskd: the task service ended before run ";
-constexpr char kNeverLetGoEnd[] = " was let go; nothing was started\n";
 
-// Writes n in decimal into out (at least 21 bytes); its length. Async-signal-safe.
-int formatNumber(long long n, char *out)
+// A descriptor moved to 10 or above, close-on-exec: out of the way of the numbers the run's first
+// program is given.
+int lifted(int fd)
 {
-    char digits[24];
-    int count = 0;
-    unsigned long long u = n < 0 ? 0ULL - (unsigned long long)n : (unsigned long long)n;
-    do {
-        digits[count++] = char('0' + u % 10);
-        u /= 10;
-    } while (u > 0);
-    int length = 0;
-    if (n < 0)
-        out[length++] = '-';
-    while (count > 0)
-        out[length++] = digits[--count];
-    return length;
-}
-
-void writeAll(int fd, const char *text, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, text, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        size -= size_t(n);
-    }
-}
-
-// The child's side of a start, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void becomeRun(int go, int report, const char *program, char *const *argv, char *const *envp,
-                            const char *log, const char *workingFolder)
-{
-    const auto fail = [report] {
-        const int error = errno;
-        [[maybe_unused]] const ssize_t n = ::write(report, &error, sizeof error);
-        ::_exit(127);
-    };
-    // A session of its own: the run's processes form one group that is ended together, and they
-    // take no signal meant for the service's terminal.
-    ::setsid();
-    struct sigaction standard{};
-    standard.sa_handler = SIG_DFL;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD})
-        ::sigaction(signal, &standard, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0)
-        fail();
-    if (*log) {
-        const int out = ::open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
-            fail();
-    }
-    if (::chdir(workingFolder) != 0)
-        fail();
-    // Nothing of the service stays open here while the process waits: not the store's lock (a
-    // service started again must get it), not the write end of its own go-ahead pipe (the pipe
-    // must close when the service dies), not another run's pipes.
-    const int low = go < report ? go : report;
-    const int high = go < report ? report : go;
-    if (low > 3)
-        ::close_range(3, unsigned(low - 1), 0);
-    if (high > low + 1)
-        ::close_range(unsigned(low + 1), unsigned(high - 1), 0);
-    ::close_range(unsigned(high + 1), ~0U, 0);
-
-    // Nothing runs before the service has written down which process this is.
-    char byte = 0;
-    ssize_t n;
-    do {
-        n = ::read(go, &byte, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) {
-        // The service died first: this run never started, and a service started again reads so.
-        if (*log) {
-            char line[sizeof kNeverLetGo + sizeof kNeverLetGoEnd + 24];
-            size_t length = sizeof kNeverLetGo - 1;
-            ::memcpy(line, kNeverLetGo, length);
-            length += size_t(formatNumber(::getpid(), line + length));
-            ::memcpy(line + length, kNeverLetGoEnd, sizeof kNeverLetGoEnd - 1);
-            length += sizeof kNeverLetGoEnd - 1;
-            writeAll(1, line, length);
-            ::fsync(1);
-        }
-        ::_exit(0);
-    }
-    ::close(go);
-    ::execve(program, argv, envp);
-    fail();
-    ::_exit(127);
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return high;
 }
 
 } // namespace
 
+QString RunProcess::holderProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qvtaskd-run"));
+}
+
 RunProcess *RunProcess::make(const SpawnRequest &request, QObject *parent)
 {
-    // Everything the child needs is made here: after fork it may not allocate.
     QString program = request.application;
     if (!program.contains(u'/')) {
         program = QStandardPaths::findExecutable(program);
         if (program.isEmpty())
             throw PlatformError(errorText(ENOENT));
     }
-    const QByteArray programPath = QFile::encodeName(program);
+    const QByteArray holder = QFile::encodeName(holderProgram());
     CStrings argv;
+    argv.bytes.push_back(holder);
+    argv.bytes.push_back(request.runLog.isEmpty() ? QByteArray("nolog") : QByteArray("log"));
+    argv.bytes.push_back(QFile::encodeName(program));
     argv.bytes.push_back(QFile::encodeName(request.application));
     for (const QString &a : splitWindowsCommandLine(request.parameters))
         argv.bytes.push_back(a.toLocal8Bit());
@@ -244,22 +164,50 @@ RunProcess *RunProcess::make(const SpawnRequest &request, QObject *parent)
         ::close(go[1]);
         throw PlatformError(errorText(error));
     }
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        becomeRun(go[0], report[1], programPath.constData(), args.data(), env.data(), log.constData(),
-                  workingFolder.constData());
-    const int forkError = errno;
+    for (int *fd : {&go[0], &go[1], &report[0], &report[1]})
+        *fd = lifted(*fd);
+
+    // posix_spawn, not fork: the service's memory is neither copied nor shared copy-on-write by
+    // hundreds of waiting runs. The run gets a session of its own (its processes are ended as a
+    // group, and take no signal meant for the service's terminal), default signal handling, no
+    // standard input, its log as standard output and error, and only its two pipes besides.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!log.isEmpty()) {
+        ::posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    ::posix_spawn_file_actions_adddup2(&actions, go[0], 3);
+    ::posix_spawn_file_actions_adddup2(&actions, report[1], 4);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+    ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.constData());
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t standard;
+    sigemptyset(&standard);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD})
+        sigaddset(&standard, signal);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &standard);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, holder.constData(), &actions, &attributes, args.data(), env.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
     ::close(go[0]);
     ::close(report[1]);
-    if (pid < 0) {
+    if (spawned != 0) {
         ::close(go[1]);
         ::close(report[0]);
-        throw PlatformError(errorText(forkError));
+        throw PlatformError(errorText(spawned));
     }
     const int pidfd = openPidfd(pid);
     if (pidfd < 0) {
         const int error = errno;
-        ::close(go[1]); // the child reads end of file and ends without starting anything
+        ::close(go[1]); // the run reads end of file and ends without starting anything
         ::close(report[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);

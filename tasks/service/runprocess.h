@@ -25,8 +25,9 @@ class RunProcess : public QObject
 public:
     ~RunProcess() override;
 
-    // Makes the run's process, which runs nothing yet: it holds only the read end of a pipe and
-    // waits there for letGo (the store's lock and every other descriptor of the service closed).
+    // Makes the run's process, which runs nothing yet: qvtaskd-run holds only the read end of a
+    // pipe and waits there for letGo (the store's lock and every other descriptor of the service
+    // closed).
     // When the pipe closes without the go-ahead, because the service died, it writes that it was
     // never let go into the run log (see wasNeverLetGo) and ends without starting anything.
     // Throws PlatformError with the reason when no process can be made.
@@ -40,6 +41,8 @@ public:
     void abandon();
     // Whether the run log says that the process pid was made but never let go.
     static bool wasNeverLetGo(const QString &runLog, qint64 pid);
+    // The run's first program, which holds it until it is let go: qvtaskd-run beside this program.
+    static QString holderProgram();
     // Watches a run started earlier, by another service process; nullptr when that process is
     // gone, or when the id now belongs to another process.
     static RunProcess *adopt(qint64 pid, const QString &identity, QObject *parent = nullptr);

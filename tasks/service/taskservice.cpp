@@ -595,28 +595,31 @@ std::optional<TaskService::Start> TaskService::dueStart(const QString &key)
 
 void TaskService::startRuns(const QList<Start> &starts)
 {
-    // A made process costs the service three descriptors until it runs, one afterwards: many runs
-    // due together start in groups that fit the descriptors left.
+    // Many runs due together start in groups: the first recordings start while the later ones are
+    // made. A run costs the service three descriptors until it is let go, two until its program
+    // runs and one afterwards: a group fits the descriptors left, and the programs that started
+    // are confirmed when the descriptors run short, else once every group is let go.
+    constexpr qsizetype kGroup = 64;
+    QList<Made> letGo;
     for (qsizetype from = 0; from < starts.size();) {
-        const qsizetype group = std::max<qsizetype>(1, (freeDescriptors() - 16) / 3);
-        startGroup(starts.mid(from, group));
+        qsizetype room = (freeDescriptors() - 16) / 3;
+        if (room < 1 && !letGo.isEmpty()) {
+            confirmRuns(std::exchange(letGo, {}));
+            room = (freeDescriptors() - 16) / 3;
+        }
+        const qsizetype group = std::clamp<qsizetype>(room, 1, kGroup);
+        letGo += makeAndLetGo(starts.mid(from, group));
         from += group;
     }
+    confirmRuns(letGo);
 }
 
-void TaskService::startGroup(const QList<Start> &starts)
+QList<TaskService::Made> TaskService::makeAndLetGo(const QList<Start> &starts)
 {
-    // Every run due together starts together: each process is made first, then the states of all
-    // of them are saved in one pass with one sync of the folder, and only then is each let go. A
-    // service that dies before the states are saved leaves processes that end without starting
-    // anything; one that dies after has its runs written down, process and all.
-    struct Made
-    {
-        Start start;
-        TaskState before;
-        RunProcess *process = nullptr;
-        qint64 logOffset = -1;
-    };
+    // Each process of the group is made first, then the states of all of them are saved in one
+    // pass, their syncs side by side, and only then is each let go. A service that dies before the
+    // states are saved leaves processes that end without starting anything; one that dies after
+    // has its runs written down, process and all.
     QList<Made> made;
     QList<QPair<QString, TaskState>> states;
     for (const Start &start : starts) {
@@ -652,8 +655,13 @@ void TaskService::startGroup(const QList<Start> &starts)
     saveStates(states);
     for (const Made &m : std::as_const(made))
         m.process->letGo();
+    return made;
+}
+
+void TaskService::confirmRuns(const QList<Made> &made)
+{
     // The programs start side by side; each is waited for only now.
-    for (const Made &m : std::as_const(made)) {
+    for (const Made &m : made) {
         Entry &entry = m_entries[m.start.key];
         const TaskDefinition &def = entry.task.definition;
         try {

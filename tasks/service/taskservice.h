@@ -109,9 +109,18 @@ private:
         QDateTime due;   // the run's scheduled time (UTC); invalid for a run asked for now
         QDateTime endAt; // when the run is to be ended (UTC); invalid = it ends by itself
     };
+    // A run whose process is made and let go, its program not yet confirmed.
+    struct Made
+    {
+        Start start;
+        TaskState before; // the task's state before the start, kept when the start fails
+        RunProcess *process = nullptr;
+        qint64 logOffset = -1;
+    };
     std::optional<Start> dueStart(const QString &key);
     void startRuns(const QList<Start> &starts);
-    void startGroup(const QList<Start> &starts);
+    QList<Made> makeAndLetGo(const QList<Start> &starts);
+    void confirmRuns(const QList<Made> &made);
     void recordStartFailed(const QString &key, const TaskState &before, const QString &why);
     void onRunEnded(const QString &key, std::optional<int> exitCode);
     void endAtDuration(Run &run);
