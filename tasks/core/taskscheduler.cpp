@@ -149,12 +149,7 @@ Task TaskScheduler::makeTask(const QString &key) const
 
 Task TaskScheduler::taskFrom(const StoredTask &stored) const
 {
-    if (!stored.error.isEmpty())
-        throw PlatformError(stored.error);
-    Task task = makeTask(stored.key);
-    task.m_def = stored.definition;
-    task.m_state = stored.state;
-    return task;
+    return taskAsRead(stored, nullptr);
 }
 
 Task TaskScheduler::item(int index) const
@@ -164,9 +159,11 @@ Task TaskScheduler::item(int index) const
 
 Task TaskScheduler::taskAsRead(const StoredTask &stored, QString *refused) const
 {
-    if (!stored.readable || !refused)
-        return taskFrom(stored);
-    *refused = stored.error;
+    if (!stored.error.isEmpty()) {
+        if (!stored.readable || !refused)
+            throw PlatformError(stored.error);
+        *refused = stored.error;
+    }
     Task task = makeTask(stored.key);
     task.m_def = stored.definition;
     task.m_state = stored.state;

@@ -61,8 +61,6 @@ private Q_SLOTS:
     void crashAroundAStart_data();
     void crashAroundAStart();
     void zoneChangeMovesTheNextRun();
-    void killedAtAnyPointOfAStart_data();
-    void killedAtAnyPointOfAStart();
     void readOnlyStoreStartsEachRunOnce();
 };
 
@@ -312,75 +310,41 @@ void TestQvtaskd::manyRunsWithFewDescriptors()
 
 void TestQvtaskd::crashAroundAStart_data()
 {
-    // Four runs of five rounds each, so that CTest can run them side by side.
+    // The service is killed at a random moment and started again, in rounds, in parts that CTest
+    // runs side by side: while it starts the run (from its own start to a little after the run's),
+    // and once the run goes on.
     QTest::addColumn<quint32>("seed");
-    for (quint32 part = 1; part <= 4; ++part)
-        QTest::newRow(qPrintable(QStringLiteral("part%1").arg(part))) << 20261204 + part;
+    QTest::addColumn<bool>("duringTheStart");
+    QTest::addColumn<int>("rounds");
+    for (quint32 part = 1; part <= 4; ++part) {
+        QTest::newRow(qPrintable(QStringLiteral("during%1").arg(part))) << 20261213 + part << true << 50;
+        QTest::newRow(qPrintable(QStringLiteral("after%1").arg(part))) << 20261204 + part << false << 5;
+    }
 }
 
 void TestQvtaskd::crashAroundAStart()
 {
-    // The service dies at some moment around a run's start and is started again: the run starts
-    // at most once, a run that goes on is ended at its end all the same, and no state stays
-    // "running" for a process that is gone.
-    ServiceFixture f;
-    const QString counting = f.script(QStringLiteral("counting.sh"), sleeperBody(false));
+    // The run starts exactly once (never lost, never twice), a run that goes on is ended at its
+    // end all the same, the new service holds the lock, no state stays "running" for a process
+    // that is gone, and no process is left waiting for a service that is gone.
     QFETCH(quint32, seed);
-    QRandomGenerator random(seed);
-    constexpr int kRounds = 5;
-    for (int round = 0; round < kRounds; ++round) {
-        const QString name = QStringLiteral("Round %1").arg(round, 2, 10, QChar(u'0'));
-        // Due 58 s before the service's clock starts and ended 2 s after: the runs are short.
-        const QDateTime dueMinute = kStart.addDays(round);
-        f.serviceNow = dueMinute.addSecs(58);
-        f.addTask(name, counting, QString(), TriggerType::Once, dueMinute, 1, TriggerFlags::KillAtDurationEnd);
-        const qsizetype before = f.pidsIn(QStringLiteral("started.txt")).size();
-        QVERIFY(f.startService());
-        QTest::qWait(int(random.bounded(0, 60))); // where the start happens
-        f.killService();
-        f.serviceNow = f.serviceNow.addMSecs(300);
-        QVERIFY(f.startService());
-        QTRY_VERIFY_WITH_TIMEOUT(f.recordedStateOf(name) && f.recordedStateOf(name)->status != TaskStatus::Running
-                                     && f.recordedStateOf(name)->lastDue.isValid(),
-                                 kWait);
-        const QList<qint64> pids = f.pidsIn(QStringLiteral("started.txt"));
-        QVERIFY2(pids.size() - before <= 1, qPrintable(name));
-        QCOMPARE(f.recordedStateOf(name)->runPid, 0);
-        for (qint64 pid : pids.mid(before))
-            QTRY_VERIFY_WITH_TIMEOUT(!ServiceFixture::isAlive(pid), kWait);
-        f.killService();
-    }
-}
-
-void TestQvtaskd::killedAtAnyPointOfAStart_data()
-{
-    // 200 rounds in four parts, so that CTest can run them side by side.
-    QTest::addColumn<quint32>("seed");
-    for (quint32 part = 1; part <= 4; ++part)
-        QTest::newRow(qPrintable(QStringLiteral("part%1").arg(part))) << 20261213 + part;
-}
-
-void TestQvtaskd::killedAtAnyPointOfAStart()
-{
-    // The service is killed at a random moment from its own start to a little after the run's
-    // start, and started again: the run starts exactly once (never lost, never twice), the new
-    // service holds the lock, and no process is left waiting for a service that is gone.
-    QFETCH(quint32, seed);
+    QFETCH(bool, duringTheStart);
+    QFETCH(int, rounds);
     ServiceFixture f;
     const QString counting = f.script(QStringLiteral("counting.sh"), sleeperBody(false));
     QRandomGenerator random(seed);
-    constexpr int kRounds = 50;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const QString name = QStringLiteral("Round %1").arg(round, 2, 10, QChar(u'0'));
-        // Due 59 s before the service's clock starts, and ended a second after.
+        // Due 57.5 s before the service's clock starts, and ended 2.5 s after: the runs are short,
+        // and a slow start (a sanitizer's build, a loaded machine) still finds the run's time.
         const QDateTime dueMinute = kStart.addDays(round);
-        f.serviceNow = dueMinute.addSecs(59);
+        f.serviceNow = dueMinute.addMSecs(57500);
         f.addTask(name, counting, QString(), TriggerType::Once, dueMinute, 1, TriggerFlags::KillAtDurationEnd);
         const qsizetype before = f.pidsIn(QStringLiteral("started.txt")).size();
         QElapsedTimer sinceStart;
         sinceStart.start();
-        QVERIFY(f.launchService());
-        QTest::qWait(int(random.bounded(0, 80))); // somewhere in the start window
+        QVERIFY(duringTheStart ? f.launchService() : f.startService());
+        QTest::qWait(int(random.bounded(0, duringTheStart ? 80 : 60)));
         f.killService();
         f.serviceNow = f.serviceNow.addMSecs(sinceStart.elapsed());
         QVERIFY(f.startService());
