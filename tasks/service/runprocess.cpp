@@ -166,6 +166,13 @@ RunProcess *RunProcess::make(const SpawnRequest &request, QObject *parent)
     }
     for (int *fd : {&go[0], &go[1], &report[0], &report[1]})
         *fd = lifted(*fd);
+    if (go[0] < 0 || go[1] < 0 || report[0] < 0 || report[1] < 0) {
+        const int error = EMFILE;
+        for (int fd : {go[0], go[1], report[0], report[1]})
+            if (fd >= 0)
+                ::close(fd);
+        throw PlatformError(errorText(error));
+    }
 
     // posix_spawn, not fork: the service's memory is neither copied nor shared copy-on-write by
     // hundreds of waiting runs. The run gets a session of its own (its processes are ended as a

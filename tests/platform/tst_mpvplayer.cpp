@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(!m_player->fullScreen());
         QVERIFY(!box->isWindow());
         QCOMPARE(box->parentWidget(), m_host.get());
-        QCOMPARE(box->geometry(), QRect(0, 0, 320, 240));
+        QTRY_COMPARE_WITH_TIMEOUT(box->geometry(), QRect(0, 0, 320, 240), 10000); // laid out again in the host
     }
 
     void mouseEvents()
