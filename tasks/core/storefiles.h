@@ -61,12 +61,18 @@ public:
     // read, is refused, or is larger than maxBytes.
     virtual std::optional<QByteArray> read(const QString &name, qsizetype maxBytes) const = 0;
     // read of each name, in their order: a file that cannot be read gives its error and the
-    // others are read all the same. A store may read them faster together.
+    // others are read all the same, but for a store that cannot be reached: from the first
+    // Unreachable on, every file gives that error unasked (a PC that went silent costs one
+    // attempt, not one a file). A store may read them faster together.
     virtual QList<StoreRead> readMany(const QStringList &names, qsizetype maxBytes) const
     {
         QList<StoreRead> reads;
         reads.reserve(names.size());
         for (const QString &name : names) {
+            if (!reads.isEmpty() && reads.last().error && reads.last().error->kind() == StoreFileError::Unreachable) {
+                reads.append(reads.last());
+                continue;
+            }
             try {
                 reads.append(StoreRead{read(name, maxBytes), std::nullopt});
             } catch (const StoreFileError &e) {

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QSet>
+#include <algorithm>
 
 namespace qvpvr {
 
@@ -124,14 +125,18 @@ QList<StoredTask> TaskStore::readAll() const
     for (const QString &key : std::as_const(keys))
         names.append(key + kDefinitionSuffix);
     const QList<StoreRead> definitions = m_files->readMany(names, kMaxFileBytes);
+    // A store that went silent is not asked again for the states.
+    const bool unreachable = std::any_of(definitions.cbegin(), definitions.cend(), [](const StoreRead &r) {
+        return r.error && r.error->kind() == StoreFileError::Unreachable;
+    });
     names.clear();
     for (const QString &key : std::as_const(keys))
-        if (stateKeys.contains(key))
+        if (stateKeys.contains(key) && !unreachable)
             names.append(key + kStateSuffix);
     const QList<StoreRead> states = names.isEmpty() ? QList<StoreRead>() : m_files->readMany(names, kMaxFileBytes);
     qsizetype nextState = 0;
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const StoreRead *state = stateKeys.contains(keys.at(i)) ? &states.at(nextState++) : nullptr;
+        const StoreRead *state = stateKeys.contains(keys.at(i)) && !unreachable ? &states.at(nextState++) : nullptr;
         tasks.append(taskOf(keys.at(i), definitions.at(i), state, QString()));
     }
     return tasks;

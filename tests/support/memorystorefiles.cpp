@@ -21,6 +21,9 @@ StoreListing MemoryStoreFiles::list() const
 std::optional<QByteArray> MemoryStoreFiles::read(const QString &name, qsizetype maxBytes) const
 {
     count(Read);
+    if (silentAfterListing)
+        throw StoreFileError(StoreFileError::Unreachable, QStringLiteral("memory: no answer"),
+                             QStringLiteral("the computer did not answer"));
     if (refused.contains(name))
         throw StoreFileError(StoreFileError::Refused, QStringLiteral("refused"), QStringLiteral("it was refused"));
     const auto it = files.constFind(name);

@@ -17,6 +17,8 @@ public:
     QMap<QString, QByteArray> files;
     QSet<QString> refused;            // names that read() refuses
     QHash<Operation, int> calls;      // how often each operation was asked for
+    // Every read fails as a PC that stopped answering after the listing would make it fail.
+    bool silentAfterListing = false;
 
     // The next call of operation fails with this reason (once).
     void failNext(Operation operation, const QString &reason) { m_failures.insert(operation, reason); }

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void promisesOfEveryStore();
     void failuresLeaveTheTaskAsItWas_data();
     void failuresLeaveTheTaskAsItWas();
+    void aSilentPcCostsOneAttempt();
 
 private:
     std::shared_ptr<TaskStore> makeStore(const QString &kind, test::TestServices &ts)
@@ -161,6 +162,29 @@ void TestTaskStore::failuresLeaveTheTaskAsItWas()
         QFAIL("a refused task was read");
     } catch (const PlatformError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("is refused")), qPrintable(e.message()));
+    }
+}
+
+void TestTaskStore::aSilentPcCostsOneAttempt()
+{
+    // The PC listed its folder and then stopped answering: the listing of its 20 tasks asks once,
+    // and every task keeps its row with why it could not be read.
+    test::TestServices ts;
+    std::shared_ptr<TaskStore> store = makeStore(QStringLiteral("memory"), ts);
+    TaskScheduler s(store, ts.clock);
+    for (int i = 0; i < 20; ++i) {
+        Task t = newTask(s, QStringLiteral("Show %1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("/bin/true"));
+        t.save();
+        store->writeState(t.key(), TaskState{});
+    }
+    m_files->calls.clear();
+    m_files->silentAfterListing = true;
+    s.refresh();
+    QCOMPARE(m_files->calls.value(test::MemoryStoreFiles::Read), 1);
+    QCOMPARE(s.count(), 20);
+    for (int i = 1; i <= s.count(); ++i) {
+        QVERIFY_THROWS_EXCEPTION(PlatformError, s.item(i));
+        QCOMPARE(s.nameAt(i), QStringLiteral("show %1").arg(i - 1, 2, 10, QChar(u'0')));
     }
 }
 
