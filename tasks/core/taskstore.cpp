@@ -88,6 +88,11 @@ QString TaskStore::runRequestName(const QString &key)
     return kRunRequestPrefix + key;
 }
 
+bool TaskStore::isTaskOrStateName(const QString &fileName)
+{
+    return fileName.endsWith(kDefinitionSuffix) || fileName.endsWith(kStateSuffix);
+}
+
 bool TaskStore::contains(const QString &key) const
 {
     try {

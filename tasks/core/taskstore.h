@@ -70,6 +70,9 @@ public:
     // written as %XX, and shortened with a hash of the name when it would be too long.
     static QString safeKey(const QString &taskName);
 
+    // Whether a file name is one of a task's two files (definition or state), by its ending.
+    static bool isTaskOrStateName(const QString &fileName);
+
     // Task and state files larger than this are refused unread.
     static constexpr qsizetype kMaxFileBytes = 64 * 1024;
 

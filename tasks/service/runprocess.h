@@ -4,7 +4,6 @@
 // watch a run its predecessor started, and told apart from a later process that got the same id.
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QSocketNotifier;

@@ -79,7 +79,7 @@ bool SftpStoreFiles::isListableName(const QString &name)
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return false;
-    return name.endsWith(QLatin1String(".task")) || name.endsWith(QLatin1String(".state"));
+    return TaskStore::isTaskOrStateName(name);
 }
 
 namespace {
