@@ -2,6 +2,7 @@
 #include "qvpvrsched.h"
 
 #include "newdir.h"
+#include "remotekeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ void qvpvrsched::ShowFolderManager()
     // opens the dialog on the folder above it, which must not become the library folder.
     if (!library.isEmpty() && dialog.path() == QDir::cleanPath(QFileInfo(library).absoluteFilePath()))
         TxtLibPath->setText(dialog.path());
-    dialog.exec();
+    qvpvr::remotekeys::runModal(dialog);
     ListLibRefresh();
     FreeDiskSpace(); // folders made or trashed may have changed the free space
 }

@@ -4,6 +4,7 @@
 
 #include "artwork.h"
 #include "recordingsmodel.h"
+#include "remotekeys.h"
 #include "twips.h"
 
 #include <QAccessible>
@@ -125,8 +126,10 @@ void qvpvrsched::buildLayout()
     for (QWidget *handle : {static_cast<QWidget *>(Image1), static_cast<QWidget *>(Image4), static_cast<QWidget *>(Label15),
                             static_cast<QWidget *>(Image3), static_cast<QWidget *>(Image6), static_cast<QWidget *>(Image7)})
         handle->installEventFilter(this);
-    for (QLabel *clickable : {Image3, Image6, Image7})
+    for (QLabel *clickable : {Image3, Image6, Image7}) {
         clickable->setCursor(Qt::PointingHandCursor);
+        clickable->setFocusPolicy(Qt::TabFocus); // the remote reaches them too, and OK presses them
+    }
 
     // Side menu, what its entry does, and the free space for recordings.
     ListView2->setGeometry(twipsRect(60, 600, 1380, 2940));
@@ -168,6 +171,12 @@ void qvpvrsched::buildLayout()
         d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
     for (QTimeEdit *t : {DTPicker3, DTPicker4})
         t->setDisplayFormat(QStringLiteral("hh:mm AP"));
+    for (QDateTimeEdit *picker : {static_cast<QDateTimeEdit *>(DTPicker1), static_cast<QDateTimeEdit *>(DTPicker2),
+                                  static_cast<QDateTimeEdit *>(DTPicker3), static_cast<QDateTimeEdit *>(DTPicker4)}) {
+        QSizePolicy keepsPlace = picker->sizePolicy(); // hidden while no recording is shown
+        keepsPlace.setRetainSizeWhenHidden(true);
+        picker->setSizePolicy(keepsPlace);
+    }
     lblchannel = new QLabel(Frame2);
     lblchannel->setObjectName(QStringLiteral("lblchannel"));
     lblduration = new QLabel(Frame2);
@@ -250,6 +259,18 @@ void qvpvrsched::startDrag(QWidget *handle, const QPoint &position)
 
 bool qvpvrsched::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == Image3 || watched == Image6 || watched == Image7) && event->type() == QEvent::KeyPress
+        && qvpvr::remotekeys::isOk(static_cast<QKeyEvent *>(event))) {
+        m_guard.run([this, watched] {
+            if (watched == Image3)
+                Image3_Click();
+            else if (watched == Image7)
+                Image7_Click();
+            else
+                Image6_Click();
+        });
+        return true;
+    }
     if (watched == station && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -258,16 +279,17 @@ bool qvpvrsched::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    // A handle's press and moves stop at it: they would reach the background as well.
     const bool handle = watched == Image1 || watched == Image4 || watched == Label15;
     if (event->type() == QEvent::MouseButtonPress && (handle || watched == this)) {
         startDrag(static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event)->position().toPoint());
-        return false;
+        return handle;
     }
     if (event->type() == QEvent::MouseMove && (handle || watched == this)) {
         const auto *move = static_cast<QMouseEvent *>(event);
         if (move->buttons() & Qt::LeftButton)
             MoveControl(this, m_dragStart, move->position().toPoint());
-        return false;
+        return handle;
     }
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == Image3)

@@ -6,6 +6,8 @@
 // previewing do nothing.
 #include "qvpvrsched.h"
 
+#include "remotekeys.h"
+
 #include "artwork.h"
 #include "enterkey.h"
 #include "twips.h"
@@ -102,6 +104,8 @@ void qvpvrsched::buildPlayerView()
                 if (item)
                     ListMedia_ItemClick(item);
             }));
+    // Left and Right are the volume here; Back or the last item lead out.
+    qvpvr::remotekeys::keepArrows(ListMedia);
     EventTap::install(ListMedia, [this](QEvent *event) {
         if (event->type() != QEvent::KeyPress)
             return false;
@@ -386,6 +390,37 @@ bool qvpvrsched::ListMedia_KeyDown(int keyCode)
     case Qt::Key_Shift:
         if (Player *p = player1())
             p->setMute(!p->mute());
+        return true;
+    // The remote's media keys, as the menu's items.
+    case Qt::Key_MediaPlay:
+        if (Player *p = player1())
+            p->play();
+        return true;
+    case Qt::Key_MediaPause:
+        if (Player *p = player1())
+            p->pause();
+        return true;
+    case Qt::Key_MediaTogglePlayPause:
+        if (Player *p = player1())
+            p->playState() == PlayState::Playing ? p->pause() : p->play();
+        return true;
+    case Qt::Key_MediaStop:
+        if (Player *p = player1())
+            p->stop();
+        return true;
+    case Qt::Key_VolumeUp:
+    case Qt::Key_VolumeDown:
+        if (Player *p = player1())
+            p->setVolume(std::clamp(p->volume() + (keyCode == Qt::Key_VolumeUp ? 5 : -5), 0, 100));
+        return true;
+    case Qt::Key_VolumeMute:
+        if (Player *p = player1())
+            p->setMute(!p->mute());
+        return true;
+    // Back (Escape) leaves the player for the library, as the menu's last item does.
+    case Qt::Key_Escape:
+    case Qt::Key_Back:
+        Image10_Click();
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up: {

@@ -1,6 +1,7 @@
 #include "qvpvrsched.h"
 
 #include "qvini.h"
+#include "remotekeys.h"
 
 #include <QDir>
 #include <QLabel>
@@ -46,8 +47,17 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, std::unique_ptr<qvpvr::N
     buildClockArea();
     buildLayout();
     buildPlayerView();
+    // The remote's road: the title band's pictures (options, minimise, close), the side menu, the
+    // lists, the panel. Left from the side menu comes to the options picture first.
+    setTabOrder(Image3, Image7);
+    setTabOrder(Image7, Image6);
+    setTabOrder(Image6, ListView2);
     setTabOrder(ListView2, ListTasks);
-    setTabOrder(ListTasks, titlename);
+    setTabOrder(ListTasks, ListLibrary);
+    setTabOrder(ListLibrary, titlename);
+    qvpvr::remotekeys::attach(this);
+    ListView2->setFocus(); // the remote starts in the side menu
+    installEventFilter(this); // a press on the background, or on what leaves it to the background, drags
 }
 
 qvpvrsched::~qvpvrsched() = default;

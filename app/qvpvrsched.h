@@ -120,6 +120,7 @@ private:
     void ListView2_ItemClick(QListWidgetItem *item);
     void ListView2_Click();
     void Image6_Click();
+    void optionsClosed();
     void runEntry(int entry);
     void ListViewSetSpacing(int cx, int cy, QListWidget *list);
 
@@ -187,6 +188,8 @@ private:
     void showDetails(int row);
     void showRefusedDetails(const qvpvr::recording::ListRow &listed);
     void clearDetails();
+    void showPickers();
+    void selectRow(int row); // current and selected, its details shown
     void watchStore();
     qvpvr::TaskScheduler &scheduler();
 

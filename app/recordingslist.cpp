@@ -116,12 +116,27 @@ void qvpvrsched::ListRefresh()
     watchStore();
     tellIfStoreReadOnly();
 
-    const int row = currentTask.isEmpty() ? -1 : m_tasksModel->rowOfTask(currentTask);
-    if (row >= 0) {
-        ListTasks->setCurrentIndex(m_tasksModel->index(row, 0));
-    } else if (!currentTask.isEmpty()) {
-        clearDetails(); // the recording shown is gone
+    // A row is always current while there are rows, so that Edit and Delete have one to act on: the
+    // recording the user was on, else the first. The panel shows it, or nothing.
+    const int kept = currentTask.isEmpty() ? -1 : m_tasksModel->rowOfTask(currentTask);
+    const int row = kept >= 0 ? kept : (m_tasksModel->rowCount() > 0 ? 0 : -1);
+    if (row < 0) {
+        clearDetails();
+        return;
     }
+    selectRow(row);
+}
+
+void qvpvrsched::selectRow(int row)
+{
+    const QModelIndex index = m_tasksModel->index(row, 0);
+    {
+        const QSignalBlocker quiet(ListTasks->selectionModel()); // shown once, below
+        ListTasks->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    ListTasks->scrollTo(index);
+    ListTasks->viewport()->update();
+    showDetails(row);
 }
 
 void qvpvrsched::tellIfStoreReadOnly()
@@ -175,6 +190,17 @@ void qvpvrsched::clearDetails()
     lblduration->clear();
     lblerror->clear();
     lblerror->hide();
+    // A date picker cannot be blank: with no recording to show they are out of sight, in their place.
+    for (QWidget *picker : {static_cast<QWidget *>(DTPicker1), static_cast<QWidget *>(DTPicker2),
+                            static_cast<QWidget *>(DTPicker3), static_cast<QWidget *>(DTPicker4)})
+        picker->hide();
+}
+
+void qvpvrsched::showPickers()
+{
+    for (QWidget *picker : {static_cast<QWidget *>(DTPicker1), static_cast<QWidget *>(DTPicker2),
+                            static_cast<QWidget *>(DTPicker3), static_cast<QWidget *>(DTPicker4)})
+        picker->show();
 }
 
 void qvpvrsched::showRefusedDetails(const recording::ListRow &listed)
@@ -186,6 +212,7 @@ void qvpvrsched::showRefusedDetails(const recording::ListRow &listed)
     lblduration->setText(listed.duration.isEmpty() ? QString() : QString::number(listed.minutes));
     lblerror->setText(listed.error);
     lblerror->show();
+    showPickers();
     try {
         const Task task = scheduler().asRead(listed.index);
         if (task.triggers().count() > 0) {
@@ -222,6 +249,7 @@ void qvpvrsched::showDetails(int row)
         return;
     }
     m_selectedTaskIndex = listed.index;
+    showPickers();
     const recording::RecordingView view = recording::read(*task, m_options.slots[5]);
     const QString chan = view.channel.value_or(QString());
     lblchannel->setText(QStringLiteral("Chan: ") + chan);

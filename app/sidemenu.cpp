@@ -6,6 +6,7 @@
 #include "enterkey.h"
 #include "qvschednew.h"
 #include "recordingsmodel.h"
+#include "remotekeys.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -215,10 +217,7 @@ void qvpvrsched::runEntry(int entry)
         return;
     }
     switch (entry) {
-    case 1:
-        CreateSchedule();
-        ListRefresh(); // whether or not a recording was created
-        break;
+    case 1: CreateSchedule(); break;
     case 2: EditSchedule(); break;
     case 3: DeleteSchedule(); break;
     case 4: ListRefresh(); break;
@@ -263,8 +262,20 @@ void qvpvrsched::Image6_Click()
                                      MsgStyle::Exclamation);
         return;
     }
-    if (!m_services.processes->startDetached(launcher, {QStringLiteral("options")}))
+    // The notice comes when the options screen has closed: shown at once, it would stand behind it.
+    QPointer<qvpvrsched> self(this);
+    const auto afterOptions = [self] {
+        if (self)
+            self->m_guard.run([&] { self->optionsClosed(); });
+    };
+    if (!m_services.processes->startWatched(launcher, {QStringLiteral("options")}, afterOptions)) {
         writeLog(QStringLiteral("could not start ") + launcher);
+        afterOptions();
+    }
+}
+
+void qvpvrsched::optionsClosed()
+{
     m_services.prompter->message(QStringLiteral("Some options require that You restart DU ZUR Ozureruza"),
                                  MsgStyle::Information);
     GetPaths();
@@ -277,6 +288,17 @@ void qvpvrsched::Image6_Click()
 
 void qvpvrsched::CreateSchedule()
 {
+    QStringList before;
+    for (int row = 0; row < m_tasksModel->rowCount(); ++row)
+        before << m_tasksModel->row(row).taskName;
     qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
-    creator.exec();
+    qvpvr::remotekeys::runModal(creator, ListTasks);
+    ListRefresh(); // whether or not a recording was created
+    // The recording just made is the current row: the remote's next key acts on it.
+    for (int row = 0; row < m_tasksModel->rowCount(); ++row) {
+        if (!before.contains(m_tasksModel->row(row).taskName)) {
+            selectRow(row);
+            break;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "qvkey.h"
 
+#include "remotekeys.h"
 #include "xpbutton.h"
 
 #include <QApplication>
@@ -134,6 +135,7 @@ qvkey::qvkey(QWidget *parent)
     fitKeyFont(xpButton1);
     fitKeyFont({xpButton2, xpButton3, xpButton4, xpButton5, xpButton6});
     xpButton1.first()->setFocus();
+    qvpvr::remotekeys::attach(this);
 }
 
 void qvkey::Form_Load()
@@ -155,7 +157,7 @@ bool qvkey::editTitle(QWidget *parent, QString &title)
 {
     qvkey keyboard(parent);
     keyboard.Text1->setText(title);
-    keyboard.exec();
+    qvpvr::remotekeys::runModal(keyboard);
     const QString typed = keyboard.Text1->text();
     if (typed == CancelText)
         return false;

@@ -720,8 +720,15 @@ void xpButton::keyPressEvent(QKeyEvent *event)
     const QString text = event->text();
     if (!text.isEmpty())
         Q_EMIT KeyPress(text.at(0).unicode());
-    // Keys the button has no use for go on to the window (Escape, Enter for its default button).
-    event->setAccepted(handled);
+    // Enter is the remote's OK: it presses the focused button, the last thing done here since the
+    // click may close the window.
+    const bool ok = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // Keys the button has no use for go on to the window (Escape).
+    event->setAccepted(handled || ok);
+    if (ok && !event->isAutoRepeat() && m_enabled) {
+        m_lastButton = LeftButton;
+        platformClick();
+    }
 }
 
 void xpButton::keyReleaseEvent(QKeyEvent *event)
@@ -738,6 +745,19 @@ void xpButton::keyReleaseEvent(QKeyEvent *event)
         platformClick();
     }
     event->setAccepted(code == SpaceKey);
+}
+
+bool xpButton::event(QEvent *event)
+{
+    // Enter on the focused button is its own press, not the window's default button's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void xpButton::focusInEvent(QFocusEvent *event)

@@ -3,6 +3,7 @@
 // folder or an entry last highlighted in Dir1), which is deleted and whose files are listed.
 #include "newdir.h"
 #include "named.h"
+#include "remotekeys.h"
 
 #include "artwork.h"
 #include "error.h"
@@ -106,6 +107,7 @@ NewDir::NewDir(const Services &services, QWidget *parent, LogWriter log)
     connect(xpButton2, &xpButton::Click, this, m_guard(this, &NewDir::xpButton2_Click));
     connect(xpButton3, &xpButton::Click, this, m_guard(this, &NewDir::xpButton3_Click));
     connect(Command1, &QPushButton::clicked, this, m_guard(this, &NewDir::Command1_Click));
+    remotekeys::attach(this);
 }
 
 NewDir::~NewDir() = default;

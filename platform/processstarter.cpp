@@ -1,11 +1,16 @@
 #include "processstarter.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace qvpvr {
 
-bool SystemProcessStarter::startDetached(const QString &program, const QStringList &arguments,
-                                         const QString &workingFolder)
+namespace {
+
+bool startApart(const QString &program, const QStringList &arguments, const QString &workingFolder, qint64 *pid)
 {
     QProcess process;
     process.setProgram(program);
@@ -17,7 +22,38 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    return process.startDetached(pid);
+}
+
+} // namespace
+
+bool SystemProcessStarter::startDetached(const QString &program, const QStringList &arguments,
+                                         const QString &workingFolder)
+{
+    return startApart(program, arguments, workingFolder, nullptr);
+}
+
+bool SystemProcessStarter::startWatched(const QString &program, const QStringList &arguments,
+                                        std::function<void()> ended)
+{
+    qint64 pid = 0;
+    if (!startApart(program, arguments, QString(), &pid))
+        return false;
+    // The program is no child of ours (it is started apart): a process descriptor becomes
+    // readable when it ends.
+    const int fd = pid > 0 ? int(::syscall(SYS_pidfd_open, pid_t(pid), 0)) : -1;
+    if (fd < 0) {
+        ended();
+        return true;
+    }
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, fd, ended = std::move(ended)] {
+        notifier->setEnabled(false);
+        ::close(fd);
+        notifier->deleteLater();
+        ended();
+    });
+    return true;
 }
 
 QStringList splitWindowsCommandLine(const QString &line)

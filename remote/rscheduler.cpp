@@ -8,8 +8,9 @@
 #include "qvini.h"
 #include "recordinglist.h"
 #include "remoteform.h"
-#include "scheduledlist.h"
+#include "remotekeys.h"
 #include "schedulechecks.h"
+#include "scheduledlist.h"
 #include "taskscheduler.h"
 #include "xpbutton.h"
 
@@ -61,6 +62,7 @@ RScheduler::RScheduler(const Services &services, QWidget *parent, LogWriter log)
     buildControls();
     connectHandlers();
     m_guard.run([this] { Form_Load(); });
+    remotekeys::attach(this);
 }
 
 RScheduler::~RScheduler() = default;

@@ -3,6 +3,7 @@
 #include "recordinglist.h"
 #include "rscheduler.h"
 #include "taskscheduler.h"
+#include "remotekeys.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -104,5 +105,5 @@ void qvschededit::xpButton3_Click()
         return;
     RScheduler remote(m_services, this, m_log);
     copyToRemote(remote);
-    remote.exec();
+    qvpvr::remotekeys::runModal(remote);
 }

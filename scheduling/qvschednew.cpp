@@ -8,9 +8,10 @@
 #include "qvini.h"
 #include "qvkey.h"
 #include "recordinglist.h"
-#include "scheduledlist.h"
+#include "remotekeys.h"
 #include "rscheduler.h"
 #include "schedulechecks.h"
+#include "scheduledlist.h"
 #include "scheduleform.h"
 #include "taskscheduler.h"
 #include "xpbutton.h"
@@ -83,6 +84,7 @@ qvschednew::qvschednew(const Services &services, const Kind &kind, QWidget *pare
     layoutControls();
     connectHandlers();
     Form_Load(kind);
+    remotekeys::attach(this);
 }
 
 qvschednew::~qvschednew() = default;
@@ -138,11 +140,11 @@ void qvschednew::connectHandlers()
     for (QWidget *box : {titlename, channel, txtduration})
         remoteKeys(box, RemoteRole::TextBox);
     remoteKeys(station, RemoteRole::Station);
-    for (QCheckBox *day : ChkWeekDay)
-        remoteKeys(day, RemoteRole::WeekDay);
     for (QWidget *w : std::initializer_list<QWidget *>{OptPeriod[0], OptPeriod[1], OptPeriod[2], ChkEndDate, VScroll1,
                                                        VScroll2, VScroll3, xpButton1, xpButton2, xpButton3, xpButton4})
         remoteKeys(w, RemoteRole::Stepper);
+    for (QCheckBox *day : ChkWeekDay)
+        remoteKeys(day, RemoteRole::Stepper); // Enter ticks and unticks, as on every box
     for (QWidget *picker : {DTPicker1, DTPicker2, DTPicker3, DTPicker4})
         remoteKeys(picker, RemoteRole::Picker);
 }
@@ -195,15 +197,15 @@ bool qvschednew::remoteKeyPress(RemoteRole role, QWidget *control, const QKeyEve
         // The "{UP}" sent first does nothing in a text box.
         focusNextPrevChild(true);
         return true;
-    case RemoteRole::WeekDay:
-        if (enter)
-            static_cast<QCheckBox *>(control)->setChecked(true);
-        else
-            sendKeys({up ? Qt::Key_Up : Qt::Key_Down});
-        return true;
     case RemoteRole::Stepper:
         if (enter)
             return false;
+        // Past the first or last of Once, Daily and Weekly the option group is left, not kept.
+        if ((control == OptPeriod[0] && up) || (control == OptPeriod[2] && down)) {
+            if (QWidget *next = remotekeys::neighbour(control, down, true))
+                next->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
         sendKeys({up ? Qt::Key_Up : Qt::Key_Down});
         return true;
     case RemoteRole::Picker:
@@ -794,7 +796,7 @@ void qvschednew::SchedTaskR(const QString &fileTail, const QString &nameSuffix)
         remote.WeeklyType = TriggerType::Weekly;
         remote.WeekDayMask = float(m_weekDays);
         remote.WintvOffFlag = chkwintvoff->isChecked() ? 1 : 0;
-        remote.exec();
+        qvpvr::remotekeys::runModal(remote);
     } catch (const PlatformError &e) {
         writeLog(QStringLiteral("schedtaskr: ") + e.message());
     }

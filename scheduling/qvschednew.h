@@ -154,7 +154,7 @@ protected:
 
 private:
     // How a control answers the keys of a remote control.
-    enum class RemoteRole { TextBox, Station, WeekDay, Stepper, Picker };
+    enum class RemoteRole { TextBox, Station, Stepper, Picker };
 
     void buildControls(const Kind &kind);
     void layoutControls();

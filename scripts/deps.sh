@@ -24,6 +24,9 @@ if [ "${1:-}" = --tests ]; then
     # The desktop that the tests needing a display or a notification area share (tests/desktop):
     # an X server with its cookie and a notification area on it; its session bus is dbus-daemon's.
     xvfb xauth trayer
+    # The second desktop: a full-HD screen under a real window manager, where the remote's road
+    # (focus after a message box closes, boxes in front of their window) is walked.
+    openbox
     # The tests' own sshd and Avahi daemon: the other PC of remote scheduling.
     openssh-server avahi-daemon
   )

@@ -1,5 +1,7 @@
 #include "qtprompter.h"
 
+#include "remotekeys.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -7,6 +9,30 @@
 #include <memory>
 
 namespace qvpvr {
+
+namespace {
+
+// The window a box belongs to, so that it opens centred over it and in front of it: the one in
+// front, else the one holding the focus, else the program's last shown window. A window manager
+// may have given the focus to no window at all (a box or dialog that just closed).
+QWidget *opener()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    if (QWidget *w = QApplication::focusWidget())
+        return w->window();
+    QWidget *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            shown = w;
+    }
+    return shown;
+}
+
+} // namespace
 
 bool QtPrompter::headless()
 {
@@ -18,7 +44,7 @@ int QtPrompter::message(const QString &text, int style, const QString &title)
     if (headless())
         return m_headless.message(text, style, title);
 
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(opener());
     box.setWindowTitle(title.isEmpty() ? programTitle() : title);
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -60,7 +86,7 @@ int QtPrompter::message(const QString &text, int style, const QString &title)
         buttons |= c.button;
     box.setStandardButtons(buttons);
     box.setDefaultButton(choices.first().button);
-    const int pressed = box.exec();
+    const int pressed = remotekeys::runModal(box);
     for (const Choice &c : choices)
         if (pressed == c.button)
             return c.answer;
@@ -71,10 +97,12 @@ QString QtPrompter::input(const QString &prompt, const QString &title, const QSt
 {
     if (headless())
         return m_headless.input(prompt, title, defaultText);
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(),
-                                               title.isEmpty() ? programTitle() : title, prompt,
-                                               QLineEdit::Normal, defaultText, &ok);
+    QInputDialog dialog(opener());
+    dialog.setWindowTitle(title.isEmpty() ? programTitle() : title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    const bool ok = remotekeys::runModal(dialog) == QDialog::Accepted;
+    const QString text = dialog.textValue();
     return ok ? text : QString();
 }
 
@@ -94,8 +122,8 @@ QString QtPrompter::chooseFolder(const QString &title, const QString &startFolde
 {
     if (headless())
         return m_headless.chooseFolder(title, startFolder);
-    const std::unique_ptr<QFileDialog> dialog(makeFolderDialog(QApplication::activeWindow(), title, startFolder));
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const std::unique_ptr<QFileDialog> dialog(makeFolderDialog(opener(), title, startFolder));
+    if (remotekeys::runModal(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return QString();
     return dialog->selectedFiles().constFirst();
 }

@@ -5,8 +5,9 @@
 #include "paths.h"
 #include "qvini.h"
 #include "recorderconfig.h"
-#include "recordingtask.h"
 #include "recordingsession.h"
+#include "recordingtask.h"
+#include "remotekeys.h"
 #include "storedvalue.h"
 #include "xpbutton.h"
 
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -77,6 +79,7 @@ OptionsWindow::OptionsWindow(const LocalServices &services, QWidget *parent)
     setWindowTitle(QStringLiteral("qvsched Options"));
     buildControls();
     load();
+    remotekeys::attach(this);
 }
 
 OptionsWindow::~OptionsWindow() = default;
@@ -442,6 +445,15 @@ void OptionsWindow::Save_Click()
 void OptionsWindow::Cancel_Click()
 {
     close();
+}
+
+void OptionsWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (remotekeys::isBack(event)) {
+        m_guard.run([this] { Cancel_Click(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void OptionsWindow::Test_Click()

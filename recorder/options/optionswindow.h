@@ -45,6 +45,10 @@ Q_SIGNALS:
     // A test recording ended; text is what the screen reported.
     void testFinished(bool recorded, const QString &text);
 
+protected:
+    // Escape (the remote's Back) is Cancel.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     struct Field; // one key: its control, how it reads and how it is written
 

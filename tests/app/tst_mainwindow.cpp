@@ -3,6 +3,7 @@
 // that follows the task store, and the notification-area icon's menu (through an icon the test
 // stands in, which reports the clicks). With QVPVR_SHOT_DIR set, it also renders the screenshots.
 #include "mainwindowfixture.h"
+#include "remotewalk.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void trayIconRefused();
     void clockAreaFitsTheTitleBand();
     void screenshots();
+    void remoteReachesEveryControl();
 };
 
 void TestMainWindow::listSortsAndKeepsItsSort()
@@ -231,6 +233,7 @@ void TestMainWindow::listFollowsTheStore()
     // A row clicked on a list read before the change shows nothing stale: it reads the store.
     addRecording(f.t, QStringLiteral("Another"), 3, QTime(20, 0), 30, TriggerType::Once);
     QTRY_COMPARE_WITH_TIMEOUT(f.column(0), (QStringList{"Another", "Second"}), 10000);
+    f.list()->setCurrentIndex(f.list()->model()->index(0, 0));
     other->refresh();
     other->remove(2);
     f.list()->setCurrentIndex(f.list()->model()->index(1, 0)); // "Second", gone by now
@@ -332,7 +335,8 @@ void TestMainWindow::clockAreaFitsTheTitleBand()
     const QRect titleBand(0, 0, f.w->width(), 40);
     QList<QWidget *> band;
     for (QWidget *child : f.w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (child->isVisible() && child->geometry().top() < titleBand.bottom() && child->objectName() != "Image4")
+        if (child->isVisible() && child->geometry().top() < titleBand.bottom() && child->objectName() != "Image4"
+            && child->objectName() != "qvpvrFocusMark") // the ring around the side menu, drawn over everything
             band.append(child);
     QCOMPARE(band.size(), 10); // logo, title, two captions, zone, zone list, time, three pictures
     for (int i = 0; i < band.size(); ++i) {
@@ -374,6 +378,19 @@ void TestMainWindow::screenshots()
     QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-scheduler.png"))));
     f.clickEntry(5);
     QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-library.png"))));
+}
+
+void TestMainWindow::remoteReachesEveryControl()
+{
+    // In both modes, from the side menu and every list, with the arrows, ":" and ";" only.
+    Window f;
+    addRecording(f.t, QStringLiteral("News"), 4, QTime(18, 0), 30, TriggerType::Daily);
+    QVERIFY(f.open());
+    QCOMPARE(QApplication::focusWidget(), f.child<QWidget>("ListView2")); // where the remote starts
+    QCOMPARE(qvpvr::test::remoteTraps(f.w.get()), QStringList());
+    f.clickEntry(5);
+    QVERIFY(f.child<QWidget>("ListLibrary")->isVisible());
+    QCOMPARE(qvpvr::test::remoteTraps(f.w.get()), QStringList());
 }
 
 QTEST_MAIN(TestMainWindow)

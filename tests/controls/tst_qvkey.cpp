@@ -1,6 +1,7 @@
 // The on-screen keyboard driven the way a remote drives it: arrow keys, Space, and the two
 // navigation characters ":" and ";"; and the contract with the dialogs that open it.
 #include "qvkey.h"
+#include "remotewalk.h"
 #include "xpbutton.h"
 
 #include <QAccessible>
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void navigationCharactersNeverReachTheTitle();
     void editTitle_data();
     void editTitle();
+    void remoteReachesEveryControl();
+    void enterTypesTheFocusedKey();
 };
 
 void TestQvkey::layout()
@@ -432,6 +435,29 @@ void TestQvkey::editTitle()
     QVERIFY2(!leftOpen, "the keyboard should have closed itself");
     QCOMPARE(result, taken);
     QCOMPARE(dialogTitle, title);
+}
+
+void TestQvkey::remoteReachesEveryControl()
+{
+    qvkey k;
+    k.show();
+    k.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&k));
+    QCOMPARE(qvpvr::test::remoteTraps(&k), QStringList());
+}
+
+void TestQvkey::enterTypesTheFocusedKey()
+{
+    // The remote's OK types the key it stands on, as Space does.
+    qvkey k;
+    k.show();
+    k.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&k));
+    QCOMPARE(QApplication::focusWidget(), k.xpButton1.first());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QCOMPARE(k.Text1->text(), QStringLiteral("AB"));
 }
 
 QTEST_MAIN(TestQvkey)

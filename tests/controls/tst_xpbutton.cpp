@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -117,7 +118,7 @@ private Q_SLOTS:
     void accessKeys_data();
     void accessKeys();
     void accessKeyClicks();
-    void defaultButtonTakesEnter();
+    void enterPressesTheFocusedButton();
     void leftClickRaisesOneClick();
     void doubleClickRaisesOneClick();
     void rightClickIsIgnored();
@@ -380,16 +381,27 @@ void TestXpButton::accessKeyClicks()
     QCOMPARE(first.count(), 0);
 }
 
-void TestXpButton::defaultButtonTakesEnter()
+void TestXpButton::enterPressesTheFocusedButton()
 {
+    // Enter is the remote's OK: the focused button takes it, even beside a default button; from
+    // a control that is no button it goes to the default one.
     Row row;
+    auto *box = new QLineEdit(&row.window);
+    row.window.layout()->addWidget(box);
     row.last->setDefault(true);
     row.showWithFocusOnMiddle();
     QSignalSpy middle(row.middle, &xpButton::Click);
     QSignalSpy last(row.last, &xpButton::Click);
     QTest::keyClick(row.middle, Qt::Key_Return);
+    QCOMPARE(middle.count(), 1);
+    QCOMPARE(last.count(), 0);
+    QTest::keyClick(row.middle, Qt::Key_Enter);
+    QCOMPARE(middle.count(), 2);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(last.count(), 1);
-    QCOMPARE(middle.count(), 0);
+    QCOMPARE(middle.count(), 2);
 }
 
 void TestXpButton::leftClickRaisesOneClick()

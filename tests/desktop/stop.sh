@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Ends what start.sh started, by the ids it kept in STATE: the notification area, the session bus
-# (ending its command ends dbus-run-session and its bus) and the X server.
+# Ends what start.sh started, by the ids it kept in STATE: the notification area or the window
+# manager, the session bus (ending its command ends dbus-run-session and its bus) and the X server.
 #   stop.sh STATE
 set -uo pipefail
 state=${1:?usage: stop.sh STATE}
@@ -22,6 +22,7 @@ end() {
   rm -f "$file"
 }
 end trayer.pid
+end openbox.pid
 end bus.pid
 end xvfb.pid
 rm -f "$state/env"

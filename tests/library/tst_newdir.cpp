@@ -8,6 +8,7 @@
 #include "libraryfiles.h"
 #include "newdir.h"
 #include "qvpvrsched.h"
+#include "remotewalk.h"
 #include "testservices.h"
 #include "xpbutton.h"
 
@@ -171,6 +172,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_home;
+    void remoteReachesEveryControl();
 };
 
 void TestNewDir::initTestCase()
@@ -562,6 +564,13 @@ void TestNewDir::screenshot()
     f.d->resize(640, 420);
     f.d->Dir1->setFocus();
     QVERIFY(f.d->grab().save(QDir(folder).filePath(QStringLiteral("folder-manager.png"))));
+}
+
+void TestNewDir::remoteReachesEveryControl()
+{
+    Tree tree;
+    QVERIFY(tree.open());
+    QCOMPARE(qvpvr::test::remoteTraps(tree.d.get()), QStringList());
 }
 
 QTEST_MAIN(TestNewDir)

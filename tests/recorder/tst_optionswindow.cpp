@@ -4,6 +4,7 @@
 // writes qvsched-options.png there, to look at.
 #include "inifile.h"
 #include "optionswindow.h"
+#include "remotewalk.h"
 #include "testservices.h"
 #include "xpbutton.h"
 
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void cancelWritesNothing();
     void failedTestRecordingIsReported();
     void screenshot();
+    void remoteReachesEveryControl();
+    void escapeCloses();
 };
 
 void TestOptionsWindow::showsTheSettings()
@@ -338,6 +341,28 @@ void TestOptionsWindow::screenshot()
     Screen s;
     s.w->adjustSize();
     QVERIFY(s.w->grab().save(QDir(dir).filePath(QStringLiteral("qvsched-options.png"))));
+}
+
+void TestOptionsWindow::remoteReachesEveryControl()
+{
+    Screen s;
+    s.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    QCOMPARE(qvpvr::test::remoteTraps(s.w.get()), QStringList());
+}
+
+void TestOptionsWindow::escapeCloses()
+{
+    // Escape, and the remote's Back, are Cancel: nothing is saved.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Back}) {
+        Screen s;
+        s.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+        const QByteArray before = s.settings();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : s.w.get(), key);
+        QTRY_VERIFY(!s.w->isVisible());
+        QCOMPARE(s.settings(), before);
+    }
 }
 
 QTEST_MAIN(TestOptionsWindow)

@@ -7,6 +7,7 @@
 #include "otherpcs.h"
 #include "qvini.h"
 #include "qvschededit.h"
+#include "remotewalk.h"
 #include "rscheduler.h"
 #include "taskfile.h"
 
@@ -171,6 +172,7 @@ private Q_SLOTS:
     void passwordWrittenNowhere();
     void editorButton();
     void screenshot();
+    void remoteReachesEveryControl();
 };
 
 void TestRScheduler::controls()
@@ -729,6 +731,13 @@ void TestRScheduler::screenshot()
     r.d->ListTasks->setCurrentItem(r.d->ListTasks->topLevelItem(1));
     QVERIFY(r.messages().isEmpty());
     QVERIFY(r.d->grab().save(QDir(folder).filePath(QStringLiteral("remote-scheduler.png"))));
+}
+
+void TestRScheduler::remoteReachesEveryControl()
+{
+    Remote r;
+    QVERIFY(r.open());
+    QCOMPARE(qvpvr::test::remoteTraps(r.d.get()), QStringList());
 }
 
 QTEST_MAIN(TestRScheduler)

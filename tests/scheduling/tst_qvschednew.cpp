@@ -6,6 +6,7 @@
 #include "diagnosticlog.h"
 #include "qvkey.h"
 #include "qvpvrsched.h"
+#include "remotewalk.h"
 #include "twips.h"
 
 #include <QAccessible>
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void mainWindowEntry_data();
     void mainWindowEntry();
     void screenshot();
+    void remoteReachesEveryControl_data();
+    void remoteReachesEveryControl();
 };
 
 void TestQvschednew::defaultsAndControls()
@@ -464,7 +467,10 @@ void TestQvschednew::remoteKeys_data()
     QTest::newRow("station up :") << "VScroll3" << ":" << "VScroll3" << "station.text" << "Svideo/Composite";
     QTest::newRow("period up :") << "OptPeriod_2" << ":" << "OptPeriod_1" << "OptPeriod_1.checked" << "true";
     QTest::newRow("end date ;") << "ChkEndDate" << ";" << "ChkReminder" << "ChkEndDate.checked" << "false";
-    QTest::newRow("end date Enter") << "ChkEndDate" << "\r" << "ChkEndDate" << "ChkEndDate.checked" << "false";
+    QTest::newRow("end date Enter ticks") << "ChkEndDate" << "\r" << "ChkEndDate" << "ChkEndDate.checked" << "true";
+    QTest::newRow("week day Enter unticks") << "ChkWeekDay_3" << "\r\r" << "ChkWeekDay_3" << "ChkWeekDay_3.checked" << "false";
+    QTest::newRow("period last ; leaves") << "OptPeriod_2" << ";" << "ChkWeekDay_0" << "OptPeriod_2.checked" << "true";
+    QTest::newRow("period first : leaves") << "OptPeriod_0" << ":" << "DTPicker4" << "OptPeriod_2.checked" << "true";
     QTest::newRow("start time ;") << "DTPicker3" << ";" << "DTPicker3" << "DTPicker3.text" << "05:05 PM";
     QTest::newRow("start time :") << "DTPicker3" << ":" << "DTPicker3" << "DTPicker3.text" << "07:05 PM";
     QTest::newRow("cancel :") << "xpButton2" << ":" << "xpButton1" << "xpButton2.Caption" << "&Cancel / Quit";
@@ -483,8 +489,9 @@ void TestQvschednew::remoteKeys()
     QVERIFY(w);
     w->setFocus(Qt::TabFocusReason);
     QCOMPARE(c.focus(), w);
-    if (key == QLatin1String("\r"))
-        QTest::keyClick(w, Qt::Key_Return);
+    if (key.startsWith(u'\r'))
+        for (qsizetype i = 0; i < key.size(); ++i)
+            QTest::keyClick(w, Qt::Key_Return);
     else
         QTest::keyClick(w, key.at(0).toLatin1());
     QFETCH(QString, focus);
@@ -739,6 +746,23 @@ void TestQvschednew::screenshot()
     c.type(c.d->channel, QStringLiteral("21"));
     c.d->titlename->setFocus();
     QVERIFY(c.d->grab().save(QDir(folder).filePath(QStringLiteral("schedule-creator.png"))));
+}
+
+void TestQvschednew::remoteReachesEveryControl_data()
+{
+    QTest::addColumn<int>("period"); // weekly shows the week days
+    QTest::newRow("once") << 0;
+    QTest::newRow("weekly") << 2;
+}
+
+void TestQvschednew::remoteReachesEveryControl()
+{
+    QFETCH(int, period);
+    Creator c;
+    test::addRecording(c.t.services, QStringLiteral("Evening News"), QDateTime(QDate(2026, 12, 4), QTime(19, 0)), 30);
+    QVERIFY(c.open());
+    QCOMPARE(qvpvr::test::remoteTraps(c.d.get(), [&] { c.d->OptPeriod[period]->setChecked(true); }), QStringList());
+    QVERIFY(c.messages().isEmpty());
 }
 
 QTEST_MAIN(TestQvschednew)
