@@ -194,6 +194,23 @@ Player *qvpvrsched::player1()
         picture->show();
         Player *p = m_player1.get();
         connect(p, &Player::MouseDown, this, m_guard(this, &qvpvrsched::WindowsMediaPlayer1_MouseDown));
+        // In full screen the player's own window has the keyboard: the media menu's keys go on
+        // working there. Escape stays the player's (it leaves full screen), and so does Back.
+        EventTap::install(picture, [this](QEvent *event) {
+            if (event->type() != QEvent::KeyPress || !m_player1 || !m_player1->fullScreen())
+                return false;
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape)
+                return false;
+            if (key->key() == Qt::Key_Back) {
+                m_player1->setFullScreen(false);
+                ListMedia->setFocus();
+                return true;
+            }
+            QKeyEvent same(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+            QCoreApplication::sendEvent(ListMedia, &same);
+            return true;
+        });
         // Queued: the message waits until the player has finished with the file.
         connect(p, &Player::MediaError, this, [this, p](const QString &reason) { reportUnplayable(p, reason); });
     }

@@ -170,6 +170,10 @@ public:
         option("vo", settings.showVideo ? QStringLiteral("libmpv") : QStringLiteral("null"));
         if (!settings.audioOutput.isEmpty())
             option("ao", settings.audioOutput);
+        // A PC without a sound card or sound server still shows the picture: without an audio
+        // output the file plays silently instead of ending with "audio output initialization failed".
+        if (mpv_set_option_string(m_mpv, "audio-fallback-to-null", "yes") < 0)
+            qWarning("mpv: this libmpv cannot play without a sound device");
         option("idle", QStringLiteral("yes"));
         option("volume", QStringLiteral("50"));
         option("volume-max", QStringLiteral("100"));
@@ -194,6 +198,9 @@ public:
             qFatal("mpv: cannot start a player");
         // Whether the file got anywhere: one that ends at its start holds nothing to watch.
         mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+        // The audio output in use: "null" where none could be opened.
+        m_silentByChoice = settings.audioOutput == QLatin1String("null");
+        mpv_observe_property(m_mpv, 0, "current-ao", MPV_FORMAT_STRING);
         mpv_set_wakeup_callback(
             m_mpv,
             [](void *self) {
@@ -501,6 +508,12 @@ private:
                 const auto *change = static_cast<mpv_event_property *>(event->data);
                 if (change->format == MPV_FORMAT_DOUBLE && *static_cast<double *>(change->data) > 0)
                     m_progressed = true;
+                if (change->format == MPV_FORMAT_STRING && qstrcmp(change->name, "current-ao") == 0
+                    && qstrcmp(*static_cast<char **>(change->data), "null") == 0 && !m_silentByChoice
+                    && !m_toldSilent) {
+                    m_toldSilent = true;
+                    qWarning("mpv: no sound device could be opened; the video plays without sound");
+                }
                 break;
             }
             case MPV_EVENT_SHUTDOWN: return;
@@ -642,6 +655,8 @@ private:
     std::optional<double> m_pendingSeek;
     bool m_frameShown = false;
     bool m_fullScreen = false;
+    bool m_silentByChoice = false; // the settings asked for no sound
+    bool m_toldSilent = false;     // the log has said that no sound device could be opened
     bool m_afterDoubleClick = false;
     QRect m_placed; // where the picture was before full screen
 

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void skipsLandOnTheSecond();
     void handoverContinuesAtTheRoundedPosition();
     void fullScreenItemWhileStopped();
+    void fullScreenKeepsTheRemote();
     void fileThatIsNoVideo();
     void screenshot();
 };
@@ -207,6 +208,33 @@ void TestPlayerViewMpv::fullScreenItemWhileStopped()
     QVERIFY(!p->fullScreen());
     QVERIFY(f.child<QWidget>("PictureMedia")->isVisible());
     QCOMPARE(p->widget()->parentWidget(), f.child<QWidget>("PictureMedia"));
+}
+
+void TestPlayerViewMpv::fullScreenKeepsTheRemote()
+{
+    // The full-screen window has the keyboard; the media menu's keys still work there.
+    MpvWindow f;
+    QVERIFY(f.openLibrary());
+    f.select(kClip);
+    QTest::keyClick(f.library(), Qt::Key_Return);
+    Player *p = f.player(PlayerRole::Full);
+    QTRY_COMPARE_WITH_TIMEOUT(p->playState(), PlayState::Playing, 20000);
+    f.media()->setCurrentRow(4); // "Full screen"
+    QTest::keyClick(f.media(), Qt::Key_Return);
+    QVERIFY(p->fullScreen());
+    QVERIFY(QTest::qWaitForWindowActive(p->widget()));
+    const int volume = p->volume();
+    QTest::keyClick(p->widget(), Qt::Key_Right);
+    QCOMPARE(p->volume(), volume + 5);
+    QTest::keyClick(p->widget(), Qt::Key_Left);
+    QTest::keyClick(p->widget(), Qt::Key_Left);
+    QCOMPARE(p->volume(), volume - 5);
+    QTest::keyClick(p->widget(), Qt::Key_VolumeMute);
+    QVERIFY(p->mute());
+    QTest::keyClick(p->widget(), Qt::Key_Return); // the full-screen item again: out of full screen
+    QVERIFY(!p->fullScreen());
+    QCOMPARE(p->playState(), PlayState::Playing);
+    QTRY_COMPARE(QApplication::focusWidget(), f.media());
 }
 
 void TestPlayerViewMpv::fileThatIsNoVideo()

@@ -239,6 +239,25 @@ private Q_SLOTS:
         QCOMPARE(clicks.count(), 1); // the right button is no click
         QCOMPARE(downs.last().first().value<Qt::MouseButton>(), Qt::RightButton);
     }
+    void noSoundDeviceStillPlays()
+    {
+        // A PC without a sound card or sound server: the video plays to its end, silently, and
+        // nothing says it cannot be played.
+        const QByteArray pulse = qgetenv("PULSE_SERVER"), alsa = qgetenv("ALSA_CONFIG_PATH");
+        qputenv("PULSE_SERVER", "unix:" + path("no-sound-server").toUtf8());
+        qputenv("ALSA_CONFIG_PATH", path("no-alsa.conf").toUtf8());
+        const QString clip = path("short.mpg");
+        QVERIFY(test::makeMpegClip(clip, 3));
+        auto player = makeMpvPlayer(PlayerRole::Full, m_host.get(), MpvSettings{false, QString()});
+        QSignalSpy failed(player.get(), &Player::MediaError);
+        QTest::ignoreMessage(QtWarningMsg, "mpv: no sound device could be opened; the video plays without sound");
+        player->setUrl(clip);
+        QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Stopped, 20000); // at its end
+        QCOMPARE(failed.count(), 0);
+        pulse.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", pulse);
+        alsa.isNull() ? qunsetenv("ALSA_CONFIG_PATH") : qputenv("ALSA_CONFIG_PATH", alsa);
+    }
 };
 
 QTEST_MAIN(tst_mpvplayer)
