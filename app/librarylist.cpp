@@ -176,6 +176,12 @@ void qvpvrsched::ListLibrary_ColumnClick(int column)
 
 void qvpvrsched::ListLibrary_DblClick()
 {
+    // The file the preview shows goes on in the player view where the preview is.
+    if (qvpvr::Player *preview = m_player2.get(); preview && !preview->url().isEmpty()
+                                            && preview->url() == videoPath(selectedLibraryFile())) {
+        WindowsMediaPlayer2_DoubleClick();
+        return;
+    }
     libstopprev_Click();
     if (m_libraryModel->rowCount() == 0)
         return;

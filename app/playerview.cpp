@@ -222,6 +222,7 @@ Player *qvpvrsched::player2()
     if (!m_player2 && m_services.makePlayer) {
         m_player2 = m_services.makePlayer(PlayerRole::Preview, Picture3);
         m_player2->widget()->setGeometry(QRect(QPoint(0, 0), Picture3->size()));
+        m_player2->widget()->show(); // made after Picture3 was shown: it is not shown with it
         Player *p = m_player2.get();
         connect(p, &Player::MediaChange, this, m_guard(this, &qvpvrsched::WindowsMediaPlayer2_MediaChange));
         connect(p, &Player::Click, this, m_guard(this, &qvpvrsched::WindowsMediaPlayer2_Click));

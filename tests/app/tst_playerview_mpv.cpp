@@ -84,10 +84,13 @@ private Q_SLOTS:
     void playsByDoubleClickAndEnter_data();
     void playsByDoubleClickAndEnter();
     void skipsLandOnTheSecond();
+    void handoverContinuesAtTheRoundedPosition_data();
     void handoverContinuesAtTheRoundedPosition();
     void fullScreenItemWhileStopped();
     void fullScreenKeepsTheRemote();
     void fileThatIsNoVideo();
+    void previewAndPlayerShowTheirPicture_data();
+    void previewAndPlayerShowTheirPicture();
     void screenshot();
 };
 
@@ -159,8 +162,16 @@ void TestPlayerViewMpv::skipsLandOnTheSecond()
     QVERIFY(!f.bar()->isVisible());
 }
 
+void TestPlayerViewMpv::handoverContinuesAtTheRoundedPosition_data()
+{
+    QTest::addColumn<bool>("enter"); // Enter on the list's row, else a double-click on the preview
+    QTest::newRow("double-click") << false;
+    QTest::newRow("Enter") << true;
+}
+
 void TestPlayerViewMpv::handoverContinuesAtTheRoundedPosition()
 {
+    QFETCH(bool, enter);
     MpvWindow f;
     QVERIFY(f.openLibrary());
     f.select(kLong);
@@ -173,7 +184,10 @@ void TestPlayerViewMpv::handoverContinuesAtTheRoundedPosition()
     QTRY_VERIFY2_WITH_TIMEOUT(near(preview->currentPosition(), 310.4),
                               qPrintable(QString::number(preview->currentPosition())), 20000);
 
-    QTest::mouseDClick(f.picture(preview), Qt::LeftButton);
+    if (enter)
+        QTest::keyClick(f.library(), Qt::Key_Return);
+    else
+        QTest::mouseDClick(f.picture(preview), Qt::LeftButton);
     Player *full = f.player(PlayerRole::Full);
     QVERIFY(full);
     QCOMPARE(full->url(), QDir(f.lib).filePath(kLong));
@@ -252,6 +266,52 @@ void TestPlayerViewMpv::fileThatIsNoVideo()
     f.select(kClip);
     QTest::keyClick(f.library(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(f.player(PlayerRole::Full)->playState(), PlayState::Playing, 20000);
+}
+
+namespace {
+
+// Whether image holds more than a few pixels that are not black.
+bool showsAPicture(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) > 40)
+                ++lit;
+    return lit > 50;
+}
+
+} // namespace
+
+void TestPlayerViewMpv::previewAndPlayerShowTheirPicture_data()
+{
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("preview") << true;
+    QTest::newRow("player view") << false;
+}
+
+void TestPlayerViewMpv::previewAndPlayerShowTheirPicture()
+{
+    // A picture that is not black and that moves, in the quick preview and in the player view.
+    QFETCH(bool, preview);
+    MpvWindow f(true);
+    const QString film = QStringLiteral("Moving_1212_2026_2015_0001QV.mpg");
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=duration=20:size=320x240:rate=25", "-c:v", "mpeg2video",
+                       "-f", "vob", QDir(f.lib).filePath(film)}));
+    QVERIFY(f.openLibrary());
+    f.select(film);
+    QWidget *area = nullptr;
+    if (preview) {
+        f.trigger("libpreview");
+        area = f.child<QWidget>("Picture3");
+    } else {
+        QTest::keyClick(f.library(), Qt::Key_Return);
+        area = f.child<QWidget>("PictureMedia");
+    }
+    QVERIFY(area->isVisible());
+    QImage first;
+    QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(first = area->grab().toImage()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(area->grab().toImage() != first, 5000);
 }
 
 // With QVPVR_SHOT_DIR set: the player view showing a frame of a video, for the README.
