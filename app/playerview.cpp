@@ -193,7 +193,8 @@ Player *qvpvrsched::player1()
         picture->setGeometry(twipsRect(MediaMenuWidth, 0, PlayerRight - MediaMenuWidth, ViewHeight));
         picture->show();
         Player *p = m_player1.get();
-        connect(p, &Player::MouseDown, this, m_guard(this, &qvpvrsched::WindowsMediaPlayer1_MouseDown));
+        connect(p, &Player::MouseDown, this,
+                m_guard([this](Qt::MouseButton button, QPoint at) { WindowsMediaPlayer1_MouseDown(button, at); }));
         // In full screen the player's own window has the keyboard: the media menu's keys go on
         // working there. Escape stays the player's (it leaves full screen), and so does Back.
         EventTap::install(picture, [this](QEvent *event) {
@@ -373,11 +374,16 @@ void qvpvrsched::ListMedia_ItemClick(QListWidgetItem *item)
 
 void qvpvrsched::ListMedia_Click()
 {
-    QListWidgetItem *item = ListMedia->currentItem();
+    if (QListWidgetItem *item = ListMedia->currentItem())
+        runMediaItem(ListMedia->row(item) + 1);
+}
+
+void qvpvrsched::runMediaItem(int mediaItem)
+{
     Player *p = player1();
-    if (!item || !p)
+    if (!p)
         return;
-    switch (ListMedia->row(item) + 1) {
+    switch (mediaItem) {
     case 1: p->play(); break;
     case 2:
         if (p->playState() == PlayState::Paused)
@@ -476,10 +482,29 @@ void qvpvrsched::Image11_Click()
     p->setFullScreen(true);
 }
 
-void qvpvrsched::WindowsMediaPlayer1_MouseDown()
+void qvpvrsched::WindowsMediaPlayer1_MouseDown(Qt::MouseButton button, const QPoint &globalPosition)
 {
     // A press on a drag handle with the origin at the window's corner; the picture moves nothing.
     m_dragStart = QPoint(0, 0);
+    if (button != Qt::RightButton)
+        return;
+    // The player's own menu: play or pause, then the media menu's stop, sound, full screen and back.
+    if (!playmenu) {
+        playmenu = new QMenu(this);
+        playmenu->setObjectName(QStringLiteral("playmenu"));
+        QAction *toggle = playmenu->addAction(artwork::mediaIcon(1, false), QStringLiteral("Play or pause"));
+        toggle->setObjectName(QStringLiteral("playmenu1"));
+        connect(toggle, &QAction::triggered, this, m_guard([this] {
+                    if (Player *p = player1())
+                        p->playState() == PlayState::Playing ? p->pause() : p->play();
+                }));
+        for (int item = 3; item <= 6; ++item) {
+            QAction *action = playmenu->addAction(artwork::mediaIcon(item, false), mediaEntries().at(item - 1));
+            action->setObjectName(QStringLiteral("playmenu%1").arg(item));
+            connect(action, &QAction::triggered, this, m_guard([this, item] { runMediaItem(item); }));
+        }
+    }
+    playmenu->popup(globalPosition);
 }
 
 void qvpvrsched::reportUnplayable(Player *player, const QString &reason)

@@ -171,11 +171,13 @@ private:
     void WindowsMediaPlayer2_DoubleClick();
     void HScroll1_Change(int value);
     void ListMedia_Click();
+    void runMediaItem(int item); // 1 to 6: what the media menu's item does
+    static const QStringList &mediaEntries(); // the media menu's items, by what they do
     void ListMedia_ItemClick(QListWidgetItem *item);
     bool ListMedia_KeyDown(int keyCode); // true when the key was taken
     void Image10_Click();
     void Image11_Click();
-    void WindowsMediaPlayer1_MouseDown();
+    void WindowsMediaPlayer1_MouseDown(Qt::MouseButton button, const QPoint &globalPosition);
     void reportUnplayable(qvpvr::Player *player, const QString &reason);
     void unplayable(qvpvr::Player *player, const QString &path, const QString &reason);
     void previewTick(); // the clock tick's step 1
@@ -234,6 +236,7 @@ private:
     QWidget *Picture3 = nullptr; // holds the preview
     QScrollBar *HScroll1 = nullptr; // the preview's position in whole seconds
     QMenu *libpre = nullptr;        // the preview menu of the library list
+    QMenu *playmenu = nullptr;      // the player's own menu on its picture
 
     QList<qvpvr::TimeZoneRecord> TimeZones; // the PC's zones, in list order
     qvpvr::TimeZoneRecord ZonePair[2];

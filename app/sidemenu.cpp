@@ -32,9 +32,6 @@ const QStringList kLibraryEntries = {
     QStringLiteral("Create a new folder"),        QStringLiteral("Move selected file"),
     QStringLiteral("Delete selected Video file"), QStringLiteral("Rename selected Video file"),
     QStringLiteral("Switch to Scheduler Mode"),   QStringLiteral("Quit DU ZUR Ozureruza")};
-const QStringList kMediaEntries = {QStringLiteral("Play"),       QStringLiteral("Pause or resume"),
-                                   QStringLiteral("Stop"),       QStringLiteral("Sound off or on"),
-                                   QStringLiteral("Full screen"), QStringLiteral("Return to Library")};
 
 // A menu entry is its picture alone: the selected entry shows its highlighted picture, so no
 // selection band or caption box is drawn around it.
@@ -80,6 +77,14 @@ QListWidget *menuList(QWidget *parent, const char *name, const QString &accessib
 }
 
 } // namespace
+
+const QStringList &qvpvrsched::mediaEntries()
+{
+    static const QStringList entries = {QStringLiteral("Play"),        QStringLiteral("Pause or resume"),
+                                        QStringLiteral("Stop"),        QStringLiteral("Sound off or on"),
+                                        QStringLiteral("Full screen"), QStringLiteral("Return to Library")};
+    return entries;
+}
 
 void qvpvrsched::buildSideMenu()
 {
@@ -144,8 +149,8 @@ void qvpvrsched::buildListViewMenus()
     ListMedia->clear();
     for (int i = 1; i <= 6; ++i) {
         auto *item = new QListWidgetItem(artwork::mediaIcon(i, i == 1), QString(), ListMedia);
-        item->setData(Qt::AccessibleTextRole, kMediaEntries.at(i - 1));
-        item->setToolTip(kMediaEntries.at(i - 1));
+        item->setData(Qt::AccessibleTextRole, mediaEntries().at(i - 1));
+        item->setToolTip(mediaEntries().at(i - 1));
     }
     writeLog(QStringLiteral("initlistviewmenus: mediamenu completed"));
 

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void handoverContinuesAtTheRoundedPosition();
     void fullScreenItemWhileStopped();
     void fullScreenKeepsTheRemote();
+    void rightClickMenuOnThePicture();
     void fileThatIsNoVideo();
     void previewAndPlayerShowTheirPicture_data();
     void previewAndPlayerShowTheirPicture();
@@ -249,6 +250,38 @@ void TestPlayerViewMpv::fullScreenKeepsTheRemote()
     QVERIFY(!p->fullScreen());
     QCOMPARE(p->playState(), PlayState::Playing);
     QTRY_COMPARE(QApplication::focusWidget(), f.media());
+}
+
+void TestPlayerViewMpv::rightClickMenuOnThePicture()
+{
+    MpvWindow f;
+    QVERIFY(f.openLibrary());
+    f.select(kClip);
+    QTest::keyClick(f.library(), Qt::Key_Return);
+    Player *p = f.player(PlayerRole::Full);
+    QTRY_COMPARE_WITH_TIMEOUT(p->playState(), PlayState::Playing, 20000);
+    QTest::mousePress(f.picture(p), Qt::RightButton);
+    auto *menu = f.child<QMenu>("playmenu");
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << a->text();
+    QCOMPARE(texts, (QStringList{"Play or pause", "Stop", "Sound off or on", "Full screen", "Return to Library"}));
+    const auto choose = [&](const char *name) {
+        menu->hide();
+        menu->findChild<QAction *>(QLatin1String(name))->trigger();
+    };
+    choose("playmenu1");
+    QCOMPARE(p->playState(), PlayState::Paused);
+    choose("playmenu1");
+    QCOMPARE(p->playState(), PlayState::Playing);
+    choose("playmenu4");
+    QVERIFY(p->mute());
+    choose("playmenu3");
+    QCOMPARE(p->playState(), PlayState::Stopped);
+    choose("playmenu6");
+    QVERIFY(f.library()->isVisible());
 }
 
 void TestPlayerViewMpv::fileThatIsNoVideo()
