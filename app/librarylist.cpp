@@ -7,6 +7,7 @@
 #include "artwork.h"
 #include "enterkey.h"
 #include "fileoperations.h"
+#include "filelock.h"
 #include "librarymodel.h"
 #include "libraryrow.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+#include <utility>
 
 using namespace qvpvr;
 
@@ -88,6 +90,48 @@ void qvpvrsched::buildLibraryList()
         FreeDiskSpace();
     }));
     connect(&m_libraryWatch, &QFileSystemWatcher::directoryChanged, this, [this] { m_libraryChanged.start(); });
+
+    // A recording in progress: its row follows the file's size as the recorder writes it, at most
+    // once a second, and shows its last size once the recorder has closed it.
+    m_growTick.setSingleShot(true);
+    m_growTick.setInterval(1000);
+    connect(&m_growTick, &QTimer::timeout, this, m_guard(this, &qvpvrsched::showGrownSizes));
+    connect(&m_growingWatch, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
+        m_grown.insert(path);
+        if (!m_growTick.isActive())
+            m_growTick.start();
+    });
+}
+
+void qvpvrsched::watchGrowingFiles()
+{
+    QStringList growing;
+    for (int row = 0; row < m_libraryModel->rowCount(); ++row) {
+        const QString path = videoPath(m_libraryModel->fileName(row));
+        if (qvpvr::fileBeingWritten(path))
+            growing << path;
+    }
+    const QStringList watched = m_growingWatch.files();
+    for (const QString &path : watched)
+        if (!growing.contains(path))
+            m_growingWatch.removePath(path);
+    for (const QString &path : std::as_const(growing))
+        if (!watched.contains(path))
+            m_growingWatch.addPath(path);
+}
+
+void qvpvrsched::showGrownSizes()
+{
+    const QSet<QString> grown = std::exchange(m_grown, {});
+    for (const QString &path : grown) {
+        const QFileInfo file(path);
+        const int row = m_libraryModel->rowOfFile(file.fileName());
+        if (row < 0 || file.absolutePath() != QFileInfo(videoPath(file.fileName())).absolutePath())
+            continue; // listed no more
+        m_libraryModel->setSize(row, library::sizeText(file.size()));
+        if (!qvpvr::fileBeingWritten(path))
+            m_growingWatch.removePath(path); // closed: this is its last size
+    }
 }
 
 QString qvpvrsched::selectedLibraryFile() const
@@ -151,6 +195,7 @@ void qvpvrsched::refreshLibrary(const QString &selectFile, int fallbackRow)
         ListLibrary->scrollTo(index);
     }
     watchLibrary();
+    watchGrowingFiles();
 }
 
 void qvpvrsched::watchLibrary()

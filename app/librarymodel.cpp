@@ -39,6 +39,14 @@ void LibraryModel::setRows(QList<library::LibraryRow> rows, QStringList fileName
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+void LibraryModel::setSize(int index, const QString &size)
+{
+    if (index < 0 || index >= m_rows.size() || m_rows[index].row.size == size)
+        return;
+    m_rows[index].row.size = size;
+    Q_EMIT dataChanged(this->index(index, 0), this->index(index, columnCount() - 1));
+}
+
 void LibraryModel::sortRows()
 {
     // Text comparison without regard to case, as the list control compares; equal texts keep

@@ -32,6 +32,8 @@ public:
     QString fileName(int index) const { return m_rows.at(index).fileName; }
     // The row of a file, or -1.
     int rowOfFile(const QString &fileName) const;
+    // A new size text for the row of a file that grows; the row keeps its place.
+    void setSize(int index, const QString &size);
 
     int sortKey() const { return m_sortKey; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }

@@ -17,6 +17,7 @@
 #include "services.h"
 
 #include <QFileSystemWatcher>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -143,6 +144,8 @@ private:
     // at fallbackRow (0-based; -1: the first row).
     void refreshLibrary(const QString &selectFile, int fallbackRow);
     void watchLibrary();
+    void watchGrowingFiles(); // after a fill of the library list
+    void showGrownSizes();
     void ListLibrary_ColumnClick(int column);
     // Double-click or Enter on a row: play it.
     void ListLibrary_DblClick();
@@ -228,6 +231,9 @@ private:
     QTimer m_storeChanged;
     QFileSystemWatcher m_libraryWatch; // the library folder
     QTimer m_libraryChanged;
+    QFileSystemWatcher m_growingWatch; // the listed files the recorder is still writing
+    QSet<QString> m_grown;             // ... that grew since their rows were last updated
+    QTimer m_growTick;                 // updates those rows, at most once a second
 
     std::unique_ptr<qvpvr::Player> m_player1; // the player view's player
     std::unique_ptr<qvpvr::Player> m_player2; // the quick preview's player

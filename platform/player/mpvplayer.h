@@ -1,6 +1,7 @@
 #pragma once
 // The program's media player: libmpv in a Qt widget. Only mpvplayer.cpp sees libmpv; the windows
 // know the Player interface alone.
+#include "filelock.h" // whether the recorder still writes a file
 #include "player.h"
 
 #include <QString>
@@ -16,8 +17,5 @@ struct MpvSettings
 };
 
 std::unique_ptr<Player> makeMpvPlayer(PlayerRole role, QWidget *parent, const MpvSettings &settings = {});
-
-// Whether another program holds a lock on the file because it is still writing it (the recorder).
-bool fileBeingWritten(const QString &path);
 
 } // namespace qvpvr

@@ -4,6 +4,7 @@
 #include "libraryfixture.h"
 
 #include <QPushButton>
+#include <sys/file.h>
 
 using namespace qvpvr;
 using test::kNews;
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void headerSorting();
     void listFollowsTheFolderKeepingTheSelection();
     void controlsAreNamed();
+    void growingRecordingShowsItsSize();
 };
 
 void TestLibraryList::rowsAsDesigned()
@@ -184,6 +186,27 @@ void TestLibraryList::listFollowsTheFolderKeepingTheSelection()
     f.put(QStringLiteral("extra.mpg"));
     f.clickEntry(5);
     QCOMPARE(f.rows(), 9);
+}
+
+void TestLibraryList::growingRecordingShowsItsSize()
+{
+    // The recorder writes a recording under its lock: its row follows the size, and shows the
+    // last one once the lock is gone.
+    LibraryWindow f;
+    const QString name = QStringLiteral("News_1207_2026_1800_0030QV.mpg");
+    f.put(name, QByteArray(1000, 'v'));
+    QFile recording(QDir(f.lib).filePath(name));
+    QVERIFY(recording.open(QIODevice::Append));
+    QCOMPARE(::flock(recording.handle(), LOCK_EX | LOCK_NB), 0);
+    QVERIFY(f.openLibrary());
+    const auto size = [&] { return f.libCell(f.rowOf(name), LibraryModel::SizeColumn); };
+    QCOMPARE(size(), QStringLiteral("1,000"));
+    recording.write(QByteArray(1500, 'v'));
+    recording.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(size(), QStringLiteral("2,500"), 10000);
+    recording.write(QByteArray(500, 'v'));
+    recording.close(); // the lock goes with it
+    QTRY_COMPARE_WITH_TIMEOUT(size(), QStringLiteral("3,000"), 10000);
 }
 
 void TestLibraryList::controlsAreNamed()
