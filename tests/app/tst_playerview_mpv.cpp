@@ -379,6 +379,20 @@ void TestPlayerViewMpv::screenshot()
     };
     QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
     QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("player-view.png"))));
+
+    // The quick preview of the same film over the library list.
+    f.clickMedia(6);
+    QTRY_VERIFY(f.library()->isVisible());
+    f.select(film);
+    f.trigger("libpreview");
+    Player *preview = f.player(PlayerRole::Preview);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->playState(), PlayState::Playing, 20000);
+    preview->pause();
+    preview->setCurrentPosition(12);
+    QTRY_VERIFY_WITH_TIMEOUT(near(preview->currentPosition(), 12), 20000);
+    last = QImage();
+    QTRY_VERIFY_WITH_TIMEOUT(settled() && showsAPicture(f.child<QWidget>("Picture3")->grab().toImage()), 20000);
+    QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("quick-preview.png"))));
 }
 
 QTEST_MAIN(TestPlayerViewMpv)
