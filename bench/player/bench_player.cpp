@@ -170,5 +170,28 @@ int main(int argc, char **argv)
                 *std::min_element(frames.begin(), frames.end()), *std::max_element(frames.begin(), frames.end()),
                 static_cast<long long>(frames.size()));
     std::printf("  goal:                       300.0 ms\n");
+
+    // libmpv alone on the same file, in a process of its own so that its first load is a first too.
+    QProcess alone;
+    alone.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_player_mpvalone")),
+                {clip, QString::number(kRounds)});
+    if (!alone.waitForFinished(300000) || alone.exitCode() != 0) {
+        std::fprintf(stderr, "bench_player_mpvalone failed: %s\n", alone.readAllStandardError().constData());
+        return 0; // the figures above stand
+    }
+    double aloneFirst = 0, aloneLater = 0;
+    for (const QByteArray &line : alone.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2 && words.at(0) == "first")
+            aloneFirst = words.at(1).toDouble();
+        else if (words.size() == 2 && words.at(0) == "later")
+            aloneLater = words.at(1).toDouble();
+    }
+    if (aloneFirst > 0 && aloneLater > 0) {
+        std::printf("libmpv alone, load to the first picture in memory (same options, software picture):\n");
+        std::printf("  first load: %7.1f ms   the program: %.1fx\n", aloneFirst, first / aloneFirst);
+        std::printf("  later, median: %7.1f ms   the program: %.1fx\n", aloneLater, median(frames) / aloneLater);
+        std::printf("  goal: within 1.5x\n");
+    }
     return 0;
 }
