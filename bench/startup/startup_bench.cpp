@@ -1,6 +1,8 @@
 // Time from process start to the main window's first paint, with "appfile" set so that no
-// warning box is involved. Runs the probe several times and reports min, median and max.
-//   startup_bench [runs]      (default 15; the probe is looked for beside this program)
+// warning box is involved, and 100 recordings in the store and 100 files in the library folder.
+// Runs the probe several times and reports min, median and max, beside a Qt Widgets hello world's
+// start to its first paint (startup_hello), and the ratio of the two medians.
+//   startup_bench [runs]      (default 15; the probes are looked for beside this program)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,25 +26,15 @@ static long long monotonicNs()
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-int main(int argc, char **argv)
+// Starts probe runs + 1 times (the first warms the caches and is not counted) and returns the
+// milliseconds from each start to the first paint it printed; empty when a run never painted.
+static std::vector<double> timeRuns(const std::string &probe, int runs, const std::string &home)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    const auto self = std::filesystem::canonical("/proc/self/exe");
-    const std::string probe = (self.parent_path() / "startup_probe").string();
-
-    char home[] = "/tmp/qvpvr-startup-XXXXXX";
-    if (!mkdtemp(home)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    std::ofstream(std::string(home) + "/qvsched.ini") << "[Options]\nappfile=/usr/bin/true\nlibpath=" << home << "\n";
-    setenv("QVPVR_HOME", home, 1);
-
     std::vector<double> ms;
-    for (int i = 0; i <= runs; ++i) { // the first run warms the caches and is not counted
+    for (int i = 0; i <= runs; ++i) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) // the service the window starts must not hold the pipe
-            return 1;
+            return {};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -53,7 +45,7 @@ int main(int argc, char **argv)
         const long long start = monotonicNs();
         if (posix_spawn(&pid, probe.c_str(), &actions, nullptr, args, environ) != 0) {
             std::perror("posix_spawn");
-            return 1;
+            return {};
         }
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
@@ -66,14 +58,14 @@ int main(int argc, char **argv)
         int status = 0;
         waitpid(pid, &status, 0);
         if (text.empty()) {
-            std::fprintf(stderr, "the probe never painted (status %d)\n", status);
-            return 1;
+            std::fprintf(stderr, "%s never painted (status %d)\n", probe.c_str(), status);
+            return {};
         }
         if (i > 0)
             ms.push_back((std::atoll(text.c_str()) - start) / 1e6);
         // The window starts the task service for its store; end it before the next run.
-        for (int tries = 0; tries < 50; ++tries) {
-            std::ifstream lock(std::string(home) + "/tasks/.qvtaskd.lock");
+        for (int tries = 0; tries < 50 && probe.find("startup_probe") != std::string::npos; ++tries) {
+            std::ifstream lock(home + "/tasks/.qvtaskd.lock");
             long long servicePid = 0;
             if (lock >> servicePid && servicePid > 0) {
                 kill(pid_t(servicePid), SIGTERM);
@@ -82,9 +74,40 @@ int main(int argc, char **argv)
             usleep(20000);
         }
     }
-    std::filesystem::remove_all(home);
     std::sort(ms.begin(), ms.end());
-    std::printf("start to first paint over %d runs: min %.1f ms, median %.1f ms, max %.1f ms (goal: under 150 ms)\n",
-                runs, ms.front(), ms[ms.size() / 2], ms.back());
+    return ms;
+}
+
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const auto self = std::filesystem::canonical("/proc/self/exe");
+    const auto beside = [&](const char *name) { return (self.parent_path() / name).string(); };
+
+    char home[] = "/tmp/qvpvr-startup-XXXXXX";
+    if (!mkdtemp(home)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::ofstream(std::string(home) + "/qvsched.ini")
+        << "[Options]\nappfile=/usr/bin/true\nlibpath=" << home << "/Videos\n";
+    setenv("QVPVR_HOME", home, 1);
+    const std::string seed = beside("startup_seed") + " " + home + " 100";
+    if (std::system(seed.c_str()) != 0) {
+        std::fprintf(stderr, "startup_seed failed\n");
+        return 1;
+    }
+
+    const std::vector<double> program = timeRuns(beside("startup_probe"), runs, home);
+    const std::vector<double> hello = timeRuns(beside("startup_hello"), runs, home);
+    std::filesystem::remove_all(home);
+    if (program.empty() || hello.empty())
+        return 1;
+    const double p = program[program.size() / 2], h = hello[hello.size() / 2];
+    std::printf("start to first paint over %d runs, 100 recordings and 100 library files:\n", runs);
+    std::printf("  the program:       min %.1f ms, median %.1f ms, max %.1f ms (goal: under 150 ms)\n",
+                program.front(), p, program.back());
+    std::printf("  Qt hello world:    min %.1f ms, median %.1f ms, max %.1f ms\n", hello.front(), h, hello.back());
+    std::printf("  the program / hello world: %.1fx (goal: within 1.3x)\n", p / h);
     return 0;
 }
