@@ -270,8 +270,12 @@ void qvpvrsched::Image6_Click()
     // The notice comes when the options screen has closed: shown at once, it would stand behind it.
     QPointer<qvpvrsched> self(this);
     const auto afterOptions = [self] {
-        if (self)
-            self->m_guard.run([&] { self->optionsClosed(); });
+        if (!self)
+            return;
+        qvpvr::remotekeys::whenActive(self, [self] {
+            if (self)
+                self->m_guard.run([&] { self->optionsClosed(); });
+        });
     };
     if (!m_services.processes->startWatched(launcher, {QStringLiteral("options")}, afterOptions)) {
         writeLog(QStringLiteral("could not start ") + launcher);

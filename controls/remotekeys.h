@@ -4,6 +4,7 @@
 // button or switching the focused box, and a focus mark that can be seen from across the room.
 // A window joins with remotekeys::attach(); the key map is in docs/remote-keys.md.
 #include <QColor>
+#include <functional>
 
 class QDialog;
 class QKeyEvent;
@@ -37,6 +38,11 @@ QWidget *neighbour(QWidget *from, bool forward, bool leaveGroup = false);
 // Gives the focus back to control (raising and activating its window first, as a window manager
 // may have given it to no one when a box closed); when control is gone, to fallback.
 void giveFocusBack(QWidget *control, QWidget *fallback = nullptr);
+
+// Raises and activates window, then calls then once it has the focus (or after a second at most):
+// a box opened while a window manager is still moving the focus (another program's window has
+// just closed) may otherwise be left without it.
+void whenActive(QWidget *window, std::function<void()> then);
 
 // Runs dialog modally, driven by the remote like every window, and gives the focus back afterwards
 // to returnTo, else to the control that had it before, else to the dialog's parent. Returns what

@@ -209,6 +209,8 @@ void TestMainWindow::optionsEntry()
     if (installed) {
         QCOMPARE(f.t.processes->started.last().program, f.t.services.programFolder + QStringLiteral("/qvsched"));
         QCOMPARE(f.t.processes->started.last().arguments, QStringList{"options"});
+        // The notice comes once the options screen has ended and the window has the focus again.
+        QTRY_VERIFY(!f.t.prompter->messageTexts().isEmpty());
         QCOMPARE(f.t.prompter->messageTexts().last(), QStringLiteral("Some options require that You restart DU ZUR Ozureruza"));
         QCOMPARE(f.t.prompter->shown.last().style, 64);
         QCOMPARE(f.w->AltMenu(), 1);

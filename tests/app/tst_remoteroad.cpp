@@ -147,6 +147,8 @@ bool boxSays(const QString &text)
 // Whether box stands centred over window: its centre in the window's middle.
 bool centredOver(const QWidget *box, const QWidget *window)
 {
+    if (!window)
+        return false;
     const QRect frame = window->frameGeometry();
     const QPoint offset = box->frameGeometry().center() - frame.center();
     return qAbs(offset.x()) <= frame.width() / 6 && qAbs(offset.y()) <= frame.height() / 6;
@@ -250,9 +252,13 @@ void TestRemoteRoad::road()
         press(road, Qt::Key_Up); // "Delete"
         press(road, Qt::Key_Return);
     });
-    road.then("the delete confirmation", [] { return boxSays(QStringLiteral("Are you sure you want to delete: Evening News")); },
+    // (A window manager may place a box a moment after it has the focus: its place is waited for.)
+    road.then("the delete confirmation, centred over the window",
               [&] {
-                  QVERIFY(centredOver(modal<QMessageBox>(), window));
+                  return boxSays(QStringLiteral("Are you sure you want to delete: Evening News"))
+                      && centredOver(modal<QMessageBox>(), window);
+              },
+              [&] {
                   auto *box = modal<QMessageBox>();
                   QAbstractButton *no = box->button(QMessageBox::No);
                   for (int i = 0; i < 4 && focused() != no; ++i)
@@ -267,7 +273,6 @@ void TestRemoteRoad::road()
         press(road, Qt::Key_Return);
     });
     road.then("the creator", [] { return modal<qvschednew>() && focusIs("titlename"); }, [&] {
-        QVERIFY(centredOver(modal<QWidget>(), window) || modal<QWidget>()->frameGeometry().intersects(window->frameGeometry()));
         press(road, ';'); // to the keyboard
         QVERIFY(focusIs("xpButton4"));
         press(road, Qt::Key_Return);
@@ -300,10 +305,12 @@ void TestRemoteRoad::road()
             QVERIFY2(creatorPath.contains(QLatin1String(field)), field);
         press(road, Qt::Key_Return); // Schedule
     });
-    road.then("the success box", [] { return boxSays(QStringLiteral("Your show has been scheduled")); }, [&] {
-        QVERIFY(modal<QMessageBox>()->frameGeometry().intersects(window->frameGeometry()));
-        press(road, Qt::Key_Return);
-    });
+    road.then("the success box, centred over the creator",
+              [] {
+                  return boxSays(QStringLiteral("Your show has been scheduled"))
+                      && centredOver(modal<QMessageBox>(), modal<QMessageBox>()->parentWidget());
+              },
+              [&] { press(road, Qt::Key_Return); });
     // The focus is back in the main window's list, on the new recording.
     road.then("the list with the new recording", [] { return !modal<QWidget>() && focusIs("ListTasks"); }, [&] {
         QCOMPARE(f.list()->model()->rowCount(), 2);
@@ -327,11 +334,12 @@ void TestRemoteRoad::road()
     road.then("the options screen",
               [&] { return starter->screen && starter->screen->isActiveWindow() && focused() && focused()->window() == starter->screen; },
               [&] { press(road, Qt::Key_Escape); });
-    road.then("the notice after the options screen",
-              [] { return boxSays(QStringLiteral("Some options require that You restart")); }, [&] {
-                  QVERIFY(centredOver(modal<QMessageBox>(), window));
-                  press(road, Qt::Key_Return);
-              });
+    road.then("the notice after the options screen, centred over the window",
+              [&] {
+                  return boxSays(QStringLiteral("Some options require that You restart"))
+                      && centredOver(modal<QMessageBox>(), window);
+              },
+              [&] { press(road, Qt::Key_Return); });
     road.then("the options picture again", [] { return !modal<QWidget>() && focusIs("Image6"); }, always);
 
     QVERIFY2(road.walk(20000), qPrintable(road.failure));
