@@ -32,12 +32,15 @@ failed() {
 
 # An X server on the first free display number, reachable only with its cookie. Each process
 # writes to its own log, never to this script's output: CTest reads that until every writer ends.
+# Two desktops may start at once (CTest runs fixtures side by side): one picks its number at a time.
+exec 9>"${TMPDIR:-/tmp}/.qvpvr-desktop-start.lock"
+flock 9
 display=
 for n in $(seq 90 190); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   : >"$state/Xauthority"
   xauth -q -f "$state/Xauthority" add ":$n" . "$(mcookie)"
-  Xvfb ":$n" -auth "$state/Xauthority" -nolisten tcp -screen 0 "$screen" >"$state/xvfb.log" 2>&1 </dev/null &
+  Xvfb ":$n" -auth "$state/Xauthority" -nolisten tcp -screen 0 "$screen" >"$state/xvfb.log" 2>&1 </dev/null 9>&- &
   pid=$!
   for _ in $(seq 100); do
     [ -S "/tmp/.X11-unix/X$n" ] || ! kill -0 "$pid" 2>/dev/null && break
@@ -50,6 +53,7 @@ for n in $(seq 90 190); do
   fi
   kill "$pid" 2>/dev/null || true # another server took the number meanwhile
 done
+exec 9>&-
 [ -n "$display" ] || failed "no X server could be started (see $state/xvfb.log)"
 export DISPLAY=$display XAUTHORITY=$state/Xauthority
 
