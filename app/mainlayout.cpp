@@ -171,8 +171,7 @@ void qvpvrsched::buildLayout()
         d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
     for (QTimeEdit *t : {DTPicker3, DTPicker4})
         t->setDisplayFormat(QStringLiteral("hh:mm AP"));
-    for (QDateTimeEdit *picker : {static_cast<QDateTimeEdit *>(DTPicker1), static_cast<QDateTimeEdit *>(DTPicker2),
-                                  static_cast<QDateTimeEdit *>(DTPicker3), static_cast<QDateTimeEdit *>(DTPicker4)}) {
+    for (QDateTimeEdit *picker : detailPickers()) {
         QSizePolicy keepsPlace = picker->sizePolicy(); // hidden while no recording is shown
         keepsPlace.setRetainSizeWhenHidden(true);
         picker->setSizePolicy(keepsPlace);

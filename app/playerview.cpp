@@ -407,39 +407,18 @@ bool qvpvrsched::ListMedia_KeyDown(int keyCode)
 {
     switch (keyCode) {
     case Qt::Key_Right:
+    case Qt::Key_VolumeUp: stepVolume(5); return true;
     case Qt::Key_Left:
-        if (Player *p = player1())
-            p->setVolume(std::clamp(p->volume() + (keyCode == Qt::Key_Right ? 5 : -5), 0, 100));
-        return true;
+    case Qt::Key_VolumeDown: stepVolume(-5); return true;
+    // Shift, as designed, and the remote's media keys do what the menu's items do.
     case Qt::Key_Shift:
-        if (Player *p = player1())
-            p->setMute(!p->mute());
-        return true;
-    // The remote's media keys, as the menu's items.
-    case Qt::Key_MediaPlay:
-        if (Player *p = player1())
-            p->play();
-        return true;
+    case Qt::Key_VolumeMute: runMediaItem(4); return true;
+    case Qt::Key_MediaPlay: runMediaItem(1); return true;
+    case Qt::Key_MediaStop: runMediaItem(3); return true;
+    case Qt::Key_MediaTogglePlayPause: playOrPause(); return true;
     case Qt::Key_MediaPause:
         if (Player *p = player1())
             p->pause();
-        return true;
-    case Qt::Key_MediaTogglePlayPause:
-        if (Player *p = player1())
-            p->playState() == PlayState::Playing ? p->pause() : p->play();
-        return true;
-    case Qt::Key_MediaStop:
-        if (Player *p = player1())
-            p->stop();
-        return true;
-    case Qt::Key_VolumeUp:
-    case Qt::Key_VolumeDown:
-        if (Player *p = player1())
-            p->setVolume(std::clamp(p->volume() + (keyCode == Qt::Key_VolumeUp ? 5 : -5), 0, 100));
-        return true;
-    case Qt::Key_VolumeMute:
-        if (Player *p = player1())
-            p->setMute(!p->mute());
         return true;
     // Back (Escape) leaves the player for the library, as the menu's last item does.
     case Qt::Key_Escape:
@@ -456,6 +435,18 @@ bool qvpvrsched::ListMedia_KeyDown(int keyCode)
     }
     default: return false;
     }
+}
+
+void qvpvrsched::stepVolume(int step)
+{
+    if (Player *p = player1())
+        p->setVolume(std::clamp(p->volume() + step, 0, 100));
+}
+
+void qvpvrsched::playOrPause()
+{
+    if (Player *p = player1())
+        p->playState() == PlayState::Playing ? p->pause() : p->play();
 }
 
 void qvpvrsched::Image10_Click()
@@ -494,10 +485,7 @@ void qvpvrsched::WindowsMediaPlayer1_MouseDown(Qt::MouseButton button, const QPo
         playmenu->setObjectName(QStringLiteral("playmenu"));
         QAction *toggle = playmenu->addAction(artwork::mediaIcon(1, false), QStringLiteral("Play or pause"));
         toggle->setObjectName(QStringLiteral("playmenu1"));
-        connect(toggle, &QAction::triggered, this, m_guard([this] {
-                    if (Player *p = player1())
-                        p->playState() == PlayState::Playing ? p->pause() : p->play();
-                }));
+        connect(toggle, &QAction::triggered, this, m_guard(this, &qvpvrsched::playOrPause));
         for (int item = 3; item <= 6; ++item) {
             QAction *action = playmenu->addAction(artwork::mediaIcon(item, false), mediaEntries().at(item - 1));
             action->setObjectName(QStringLiteral("playmenu%1").arg(item));

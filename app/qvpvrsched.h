@@ -20,11 +20,13 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 
 class QComboBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -175,6 +177,8 @@ private:
     void HScroll1_Change(int value);
     void ListMedia_Click();
     void runMediaItem(int item); // 1 to 6: what the media menu's item does
+    void stepVolume(int step);   // the volume keys, within 0 to 100
+    void playOrPause();          // plays, or pauses what plays
     static const QStringList &mediaEntries(); // the media menu's items, by what they do
     void ListMedia_ItemClick(QListWidgetItem *item);
     bool ListMedia_KeyDown(int keyCode); // true when the key was taken
@@ -194,6 +198,7 @@ private:
     void showRefusedDetails(const qvpvr::recording::ListRow &listed);
     void clearDetails();
     void showPickers();
+    std::array<QDateTimeEdit *, 4> detailPickers() const; // start and end date and time
     void selectRow(int row); // current and selected, its details shown
     void watchStore();
     qvpvr::TaskScheduler &scheduler();

@@ -191,16 +191,19 @@ void qvpvrsched::clearDetails()
     lblerror->clear();
     lblerror->hide();
     // A date picker cannot be blank: with no recording to show they are out of sight, in their place.
-    for (QWidget *picker : {static_cast<QWidget *>(DTPicker1), static_cast<QWidget *>(DTPicker2),
-                            static_cast<QWidget *>(DTPicker3), static_cast<QWidget *>(DTPicker4)})
+    for (QDateTimeEdit *picker : detailPickers())
         picker->hide();
 }
 
 void qvpvrsched::showPickers()
 {
-    for (QWidget *picker : {static_cast<QWidget *>(DTPicker1), static_cast<QWidget *>(DTPicker2),
-                            static_cast<QWidget *>(DTPicker3), static_cast<QWidget *>(DTPicker4)})
+    for (QDateTimeEdit *picker : detailPickers())
         picker->show();
+}
+
+std::array<QDateTimeEdit *, 4> qvpvrsched::detailPickers() const
+{
+    return {DTPicker1, DTPicker2, DTPicker3, DTPicker4};
 }
 
 void qvpvrsched::showRefusedDetails(const recording::ListRow &listed)

@@ -351,22 +351,25 @@ void giveFocusBack(QWidget *control, QWidget *fallback)
         last->setFocus(Qt::OtherFocusReason); // the control it had before
 }
 
-void whenActive(QWidget *window, std::function<void()> then)
+void whenActive(QWidget *window, std::function<void()> then, int patienceMs)
 {
     window->raise();
     window->activateWindow();
     auto *wait = new QTimer(window);
     wait->setInterval(50);
     auto waited = std::make_shared<int>(0);
-    QObject::connect(wait, &QTimer::timeout, window, [window, wait, waited, then = std::move(then)] {
-        if (!window->isActiveWindow() && ++*waited < 20) {
-            if (*waited % 4 == 0)
-                window->activateWindow(); // asked again: the first request may have been refused
+    QObject::connect(wait, &QTimer::timeout, window, [window, wait, waited, patienceMs, then = std::move(then)] {
+        if (!window->isActiveWindow() && ++*waited * 50 < patienceMs) {
+            if (*waited % 4 == 0) { // asked again: the request may have been refused
+                window->raise();
+                window->activateWindow();
+            }
             return;
         }
         wait->stop();
         wait->deleteLater();
-        then();
+        if (then)
+            then();
     });
     wait->start();
 }
@@ -376,28 +379,12 @@ int runModal(QDialog &dialog, QWidget *returnTo)
     const QPointer<QWidget> before = returnTo ? returnTo : QApplication::focusWidget();
     const QPointer<QWidget> parent = dialog.parentWidget();
     attach(&dialog);
-    // In front and active at once: a window manager that prevents focus stealing may leave a new
-    // window without the focus when the key that opened it did not come through the X server, or
-    // give the focus to another window a moment later (when the window before it has just
-    // closed). It is asked again until the dialog has the focus, for two seconds at most.
-    auto *activate = new QTimer(&dialog);
-    activate->setInterval(200);
-    int tries = 0;
-    QObject::connect(activate, &QTimer::timeout, &dialog, [&dialog, activate, tries]() mutable {
-        if (dialog.isActiveWindow() || ++tries > 10) {
-            activate->stop();
-            return;
-        }
-        dialog.raise();
-        dialog.activateWindow();
-    });
-    QTimer::singleShot(0, &dialog, [&dialog, activate] {
-        dialog.raise();
-        dialog.activateWindow();
-        activate->start();
-    });
+    // In front and active once its loop runs: a window manager that prevents focus stealing may
+    // leave a new window without the focus when the key that opened it did not come through the X
+    // server, or give the focus to another window a moment later (when the window before it has
+    // just closed).
+    QTimer::singleShot(0, &dialog, [&dialog] { whenActive(&dialog, {}, 2000); });
     const int result = dialog.exec();
-    activate->stop();
     giveFocusBack(before, parent);
     return result;
 }

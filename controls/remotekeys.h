@@ -39,10 +39,11 @@ QWidget *neighbour(QWidget *from, bool forward, bool leaveGroup = false);
 // may have given it to no one when a box closed); when control is gone, to fallback.
 void giveFocusBack(QWidget *control, QWidget *fallback = nullptr);
 
-// Raises and activates window, then calls then once it has the focus (or after a second at most):
-// a box opened while a window manager is still moving the focus (another program's window has
-// just closed) may otherwise be left without it.
-void whenActive(QWidget *window, std::function<void()> then);
+// Raises and activates window, asking again while a window manager refuses, then calls then
+// (when given) once it has the focus, or after patienceMs at most: a box opened while a window
+// manager is still moving the focus (another program's window has just closed) may otherwise be
+// left without it.
+void whenActive(QWidget *window, std::function<void()> then, int patienceMs = 1000);
 
 // Runs dialog modally, driven by the remote like every window, and gives the focus back afterwards
 // to returnTo, else to the control that had it before, else to the dialog's parent. Returns what

@@ -26,6 +26,15 @@ struct Updates
     bool pending = false;
 };
 
+// libmpv's two callbacks (a new picture, a new event) both wake the loop below.
+void wake(void *data)
+{
+    auto *u = static_cast<Updates *>(data);
+    std::lock_guard<std::mutex> hold(u->lock);
+    u->pending = true;
+    u->changed.notify_one();
+}
+
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -64,25 +73,8 @@ int main(int argc, char **argv)
         return 1;
     }
     Updates updates;
-    mpv_render_context_set_update_callback(
-        render,
-        [](void *data) {
-            auto *u = static_cast<Updates *>(data);
-            std::lock_guard<std::mutex> hold(u->lock);
-            u->pending = true;
-            u->changed.notify_one();
-        },
-        &updates);
-
-    mpv_set_wakeup_callback(
-        mpv,
-        [](void *data) {
-            auto *u = static_cast<Updates *>(data);
-            std::lock_guard<std::mutex> hold(u->lock);
-            u->pending = true;
-            u->changed.notify_one();
-        },
-        &updates);
+    mpv_render_context_set_update_callback(render, wake, &updates);
+    mpv_set_wakeup_callback(mpv, wake, &updates);
 
     int size[2] = {640, 480};
     int stride = size[0] * 4;

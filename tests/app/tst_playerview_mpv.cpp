@@ -64,6 +64,13 @@ struct MpvWindow : LibraryWindow
                           media()->visualItemRect(media()->item(item - 1)).center());
     }
     QWidget *picture(Player *p) const { return p->widget()->findChild<QWidget *>(QStringLiteral("picture")); }
+    // Enter on the row of file, as the remote plays it; the player view's player.
+    Player *enter(const QString &file) const
+    {
+        select(file);
+        QTest::keyClick(library(), Qt::Key_Return);
+        return player(PlayerRole::Full);
+    }
 };
 
 bool near(double actual, double expected)
@@ -230,9 +237,7 @@ void TestPlayerViewMpv::fullScreenKeepsTheRemote()
     // The full-screen window has the keyboard; the media menu's keys still work there.
     MpvWindow f;
     QVERIFY(f.openLibrary());
-    f.select(kClip);
-    QTest::keyClick(f.library(), Qt::Key_Return);
-    Player *p = f.player(PlayerRole::Full);
+    Player *p = f.enter(kClip);
     QTRY_COMPARE_WITH_TIMEOUT(p->playState(), PlayState::Playing, 20000);
     f.media()->setCurrentRow(4); // "Full screen"
     QTest::keyClick(f.media(), Qt::Key_Return);
@@ -256,9 +261,7 @@ void TestPlayerViewMpv::rightClickMenuOnThePicture()
 {
     MpvWindow f;
     QVERIFY(f.openLibrary());
-    f.select(kClip);
-    QTest::keyClick(f.library(), Qt::Key_Return);
-    Player *p = f.player(PlayerRole::Full);
+    Player *p = f.enter(kClip);
     QTRY_COMPARE_WITH_TIMEOUT(p->playState(), PlayState::Playing, 20000);
     QTest::mousePress(f.picture(p), Qt::RightButton);
     auto *menu = f.child<QMenu>("playmenu");
@@ -296,9 +299,7 @@ void TestPlayerViewMpv::fileThatIsNoVideo()
              qPrintable(f.t.prompter->shown.last().text));
     QVERIFY(f.library()->isVisible());
     // The next file plays.
-    f.select(kClip);
-    QTest::keyClick(f.library(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(f.player(PlayerRole::Full)->playState(), PlayState::Playing, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.enter(kClip)->playState(), PlayState::Playing, 20000);
 }
 
 namespace {
