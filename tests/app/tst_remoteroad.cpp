@@ -118,6 +118,11 @@ private:
         ++m_at;
         m_waited.restart();
         qInfo("%s", qPrintable(step.what));
+        // With QVPVR_ROAD_SHOTS naming a folder, what the viewer sees at each step.
+        if (const QString shots = qEnvironmentVariable("QVPVR_ROAD_SHOTS"); !shots.isEmpty())
+            if (QWidget *seen = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                  : QApplication::activeWindow())
+                seen->grab().save(QDir(shots).filePath(QStringLiteral("%1.png").arg(m_at, 2, 10, QLatin1Char('0'))));
         ++m_acting;
         step.act();
         --m_acting;
