@@ -299,7 +299,8 @@ void TestPlayerViewMpv::fileThatIsNoVideo()
              qPrintable(f.t.prompter->shown.last().text));
     QVERIFY(f.library()->isVisible());
     // The next file plays.
-    QTRY_COMPARE_WITH_TIMEOUT(f.enter(kClip)->playState(), PlayState::Playing, 20000);
+    Player *p = f.enter(kClip);
+    QTRY_COMPARE_WITH_TIMEOUT(p->playState(), PlayState::Playing, 20000);
 }
 
 namespace {
