@@ -2,8 +2,8 @@
 // media menu ListMedia (play, pause or resume, stop, mute, full screen, back), the full player
 // WindowsMediaPlayer1 and the two image buttons Image10 and Image11. The quick preview Picture3
 // holds WindowsMediaPlayer2 over the library list, with its position bar HScroll1 and the
-// right-click menu libpre. Both players come from Services::makePlayer; without one, playing and
-// previewing do nothing.
+// right-click menu libpre. Both players come from Services::makePlayer; without one, the library
+// stays, its preview entries say that playback is not installed and a play says why.
 #include "qvpvrsched.h"
 
 #include "remotekeys.h"
@@ -189,6 +189,8 @@ Player *qvpvrsched::player1()
 {
     if (!m_player1 && m_services.makePlayer) {
         m_player1 = m_services.makePlayer(PlayerRole::Full, PictureMedia);
+        if (!m_player1)
+            return nullptr;
         QWidget *picture = m_player1->widget();
         picture->setGeometry(twipsRect(MediaMenuWidth, 0, PlayerRight - MediaMenuWidth, ViewHeight));
         picture->show();
@@ -222,6 +224,8 @@ Player *qvpvrsched::player2()
 {
     if (!m_player2 && m_services.makePlayer) {
         m_player2 = m_services.makePlayer(PlayerRole::Preview, Picture3);
+        if (!m_player2)
+            return nullptr;
         m_player2->widget()->setGeometry(QRect(QPoint(0, 0), Picture3->size()));
         m_player2->widget()->show(); // made after Picture3 was shown: it is not shown with it
         Player *p = m_player2.get();
@@ -238,10 +242,35 @@ QString qvpvrsched::videoPath(const QString &fileName) const
     return QDir(libraryFolder()).filePath(fileName);
 }
 
+void qvpvrsched::preparePlayers()
+{
+    player1();
+    player2();
+}
+
+QString qvpvrsched::playbackMissing() const
+{
+    if (!m_services.makePlayer)
+        return QStringLiteral("Playback is not installed.");
+    return m_services.playerProblem ? m_services.playerProblem() : QString();
+}
+
+bool qvpvrsched::tellPlaybackMissing()
+{
+    const QString problem = playbackMissing();
+    if (problem.isEmpty())
+        return false;
+    m_services.prompter->message(problem, MsgStyle::Exclamation, programTitle());
+    return true;
+}
+
 void qvpvrsched::playVideo(const QString &path)
 {
+    Player *p = player1();
+    if (!p && tellPlaybackMissing())
+        return; // the library stays
     showPlayerView();
-    if (Player *p = player1())
+    if (p)
         p->setUrl(path); // playback starts by itself
 }
 
@@ -263,8 +292,15 @@ void qvpvrsched::showPlayerView()
 
 void qvpvrsched::ListLibrary_MouseUp(Qt::MouseButton button, const QPoint &globalPosition)
 {
-    if (button == Qt::RightButton && ListLibrary->model()->rowCount() > 0)
-        libpre->popup(globalPosition);
+    if (button != Qt::RightButton || ListLibrary->model()->rowCount() == 0)
+        return;
+    // Without a player the preview's entries say so instead of doing nothing.
+    const bool playable = playbackMissing().isEmpty();
+    for (const char *name : {"libpreview", "libskipprev", "libprevprev", "libstopprev"})
+        libpre->findChild<QAction *>(QLatin1String(name))->setEnabled(playable);
+    libpre->findChild<QAction *>(QStringLiteral("libpreview"))
+        ->setText(playable ? QStringLiteral("Quick Preview") : QStringLiteral("Quick Preview (playback is not installed)"));
+    libpre->popup(globalPosition);
 }
 
 void qvpvrsched::libpreview_Click()
@@ -274,11 +310,13 @@ void qvpvrsched::libpreview_Click()
     const QString file = selectedLibraryFile();
     if (file.isEmpty())
         return; // rows but none selected
+    Player *p = player2();
+    if (!p) {
+        tellPlaybackMissing();
+        return;
+    }
     Picture3->show();
     Picture3->raise();
-    Player *p = player2();
-    if (!p)
-        return;
     p->widget()->move(0, 0);
     p->setUrl(videoPath(file)); // the preview starts by itself
     HScroll1->show();

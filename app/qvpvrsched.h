@@ -90,6 +90,9 @@ public:
     int zoneBiasHours() const { return ZoneBiasHours; }
     QString zoneTime() const { return ZoneTime; }
 
+    // Makes the two players ahead of the first play, so that it does not wait for them.
+    void preparePlayers();
+
     // Set by every paint of the main window; the tray menu waits for it.
     static bool FormPainted;
 
@@ -164,6 +167,8 @@ private:
     void buildPlayerView();
     qvpvr::Player *player1(); // WindowsMediaPlayer1, made on first use; null when there is no player
     qvpvr::Player *player2(); // WindowsMediaPlayer2, likewise
+    QString playbackMissing() const; // why no player can be made; empty when one can
+    bool tellPlaybackMissing();      // says so in a message box; false when a player can be made
     QString videoPath(const QString &fileName) const; // Dir1.Path & "/" & file name
     void playVideo(const QString &path);              // play steps 4 to 6
     void showPlayerView();

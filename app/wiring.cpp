@@ -2,7 +2,7 @@
 
 #include "datafolder.h"
 #include "guard.h"
-#include "mpvplayer.h"
+#include "playerplugin.h"
 #include "qtprompter.h"
 #include "qvpvrsched.h"
 
@@ -12,13 +12,14 @@
 
 namespace qvpvr {
 
-// The real services over the given data folder.
-static Services realServices(const QString &dataFolder)
+// The real services over the given data folder; the players come from the player plugin.
+static Services realServices(const QString &dataFolder, const std::shared_ptr<PlayerPluginLoader> &players)
 {
     Services services =
         makeServices(ServiceParts{dataFolder, QCoreApplication::applicationDirPath(), std::make_shared<QtPrompter>(),
                                   std::make_shared<SystemClock>(), std::make_shared<SystemProcessStarter>(), nullptr});
-    services.makePlayer = [](PlayerRole role, QWidget *parent) { return makeMpvPlayer(role, parent); };
+    services.makePlayer = [players](PlayerRole role, QWidget *parent) { return players->makePlayer(role, parent); };
+    services.playerProblem = [players] { return players->problem(); };
     return services;
 }
 
@@ -59,7 +60,9 @@ int runProgram(int argc, char **argv, const StartupHooks &hooks)
     }
 
     const QString dataFolder = dataFolderPath();
-    const Services services = realServices(dataFolder);
+    const auto players =
+        std::make_shared<PlayerPluginLoader>(PlayerPluginLoader::installedPath(QCoreApplication::applicationDirPath()));
+    const Services services = realServices(dataFolder, players);
     const QString problem = prepareDataFolder(dataFolder);
     if (!problem.isEmpty()) {
         services.prompter->message(problem, MsgStyle::Critical);
@@ -76,6 +79,14 @@ int runProgram(int argc, char **argv, const StartupHooks &hooks)
     // The window can be closed while hidden (the notification-area menu's exit): the program
     // ends with it all the same.
     QObject::connect(&window, &qvpvrsched::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Once the window is on the screen the player's libraries load in the background, and the
+    // players are made ready for the first play.
+    QObject::connect(&window, &qvpvrsched::firstPainted, &window, [&] {
+        players->start([&window](bool loaded) {
+            if (loaded)
+                window.preparePlayers();
+        });
+    });
     if (hooks.onFirstPaint)
         QObject::connect(&window, &qvpvrsched::firstPainted, &window, [&] { hooks.onFirstPaint(&window); });
     window.show();

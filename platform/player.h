@@ -74,7 +74,20 @@ Q_SIGNALS:
     void FirstFrame();
 };
 
-// Makes a player of a role inside parent.
+// Makes a player of a role inside parent; none (nullptr) when playback is not installed.
 using PlayerFactory = std::function<std::unique_ptr<Player>(PlayerRole role, QWidget *parent)>;
 
+// What a player plugin offers the program: the program loads it after its first paint
+// (app/playerplugin.h), so that starting does not wait for the player's libraries. The plugin's
+// Player subclasses use the Player of the program that loads it.
+class PlayerPlugin
+{
+public:
+    virtual ~PlayerPlugin() = default;
+    virtual std::unique_ptr<Player> makePlayer(PlayerRole role, QWidget *parent) = 0;
+};
+
 } // namespace qvpvr
+
+#define QVPVR_PLAYER_PLUGIN_IID "org.qvpvr.PlayerPlugin/1"
+Q_DECLARE_INTERFACE(qvpvr::PlayerPlugin, QVPVR_PLAYER_PLUGIN_IID)

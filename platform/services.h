@@ -60,6 +60,8 @@ struct Services : LocalServices
     std::shared_ptr<Keyring> keyring;       // the desktop keyring: the remote scheduler's password
     std::function<void()> quitApplication;  // ends the program (remote scheduling ends it); tests count calls
     PlayerFactory makePlayer; // the built-in media players; set where the windows are made, empty = none
+    // When makePlayer makes none: why, in words for the viewer ("Playback is not installed: …").
+    std::function<QString()> playerProblem;
 };
 
 // What differs between the program's services and a test's; everything else is made from these.

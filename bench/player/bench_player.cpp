@@ -1,9 +1,10 @@
 // Prints the time from Enter on a library row to the first video frame on the screen of the
-// built-in player (libmpv, software picture, no sound output), for a local MPEG-2 recording at
-// PAL size made with ffmpeg. The first play also makes the player; the later ones reuse it. Goal:
-// under 300 ms. Runs offscreen unless QT_QPA_PLATFORM says otherwise; reports, never fails.
+// built-in player (libmpv, software picture), for a local MPEG-2 recording at PAL size made with
+// ffmpeg. The player comes from the plugin as in the program: loaded in the background after the
+// window is on the screen, the players made ready before the first Enter. Runs offscreen unless
+// QT_QPA_PLATFORM says otherwise; reports, never fails.
 #include "makeservices.h"
-#include "mpvplayer.h"
+#include "playerplugin.h"
 #include "qvpvrsched.h"
 
 #include <QApplication>
@@ -115,18 +116,17 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     QList<double> frames;
     QEventLoop waiting;
-    double making = 0; // ms, making the player on the first play
+    PlayerPluginLoader plugin(PlayerPluginLoader::installedPath(QCoreApplication::applicationDirPath()));
     services.makePlayer = [&](PlayerRole role, QWidget *parent) {
-        QElapsedTimer made;
-        made.start();
-        auto player = makeMpvPlayer(role, parent, MpvSettings{true, QStringLiteral("null")});
-        making += made.nsecsElapsed() / 1e6;
-        QObject::connect(player.get(), &Player::FirstFrame, &waiting, [&] {
-            frames.append(clock.nsecsElapsed() / 1e6);
-            waiting.quit();
-        });
+        auto player = plugin.makePlayer(role, parent);
+        if (player)
+            QObject::connect(player.get(), &Player::FirstFrame, &waiting, [&] {
+                frames.append(clock.nsecsElapsed() / 1e6);
+                waiting.quit();
+            });
         return player;
     };
+    services.playerProblem = [&] { return plugin.problem(); };
 
     qvpvrsched window(services);
     if (!window.load())
@@ -135,6 +135,23 @@ int main(int argc, char **argv)
     window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
+    // As the program does after its first paint.
+    QElapsedTimer loading;
+    loading.start();
+    bool loaded = false;
+    plugin.start([&](bool ok) {
+        loaded = ok;
+        if (ok)
+            window.preparePlayers();
+        waiting.quit();
+    });
+    waiting.exec();
+    const double preparing = loading.nsecsElapsed() / 1e6;
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", qPrintable(plugin.problem()));
+        return 1;
+    }
+    QTest::qWait(500); // the viewer finds the row
     auto *menu = window.findChild<QListWidget *>(QStringLiteral("ListView2"));
     QTest::mouseClick(menu->viewport(), Qt::LeftButton, {},
                       menu->visualItemRect(menu->item(4)).center()); // Library mode
@@ -165,7 +182,8 @@ int main(int argc, char **argv)
     const double first = frames.takeFirst();
     std::printf("Enter on a library row to the first video frame (720x576 MPEG-2, %s):\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("  first play (player made): %7.1f ms   (making the player: %.1f ms)\n", first, making);
+    std::printf("  first play:                %7.1f ms   (plugin loaded and players made after the\n"
+                "                                         first paint, in %.1f ms)\n", first, preparing);
     std::printf("  later plays, median:      %7.1f ms   (min %.1f, max %.1f, %lld plays)\n", median(frames),
                 *std::min_element(frames.begin(), frames.end()), *std::max_element(frames.begin(), frames.end()),
                 static_cast<long long>(frames.size()));

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -19,10 +20,12 @@
 #include <mpv/render.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -31,8 +34,11 @@ namespace qvpvr {
 
 namespace {
 
-// The picture: mpv draws each frame into an image of the widget's size (its software renderer,
-// which needs neither OpenGL nor a native window), and the widget paints the image.
+// The picture: mpv draws each frame into an image (its software renderer, which needs neither
+// OpenGL nor a native window), and the widget paints the image. The drawing runs on a thread of its
+// own that does nothing else: while mpv sets up a file's picture it waits for that thread, and
+// the window's thread, which asks mpv for positions and states, would otherwise keep it waiting
+// until mpv's own time-out (some 200 ms on every play).
 class MpvVideo : public QWidget
 {
 public:
@@ -46,25 +52,35 @@ public:
             qWarning("mpv: no picture output, videos play without pictures");
             return;
         }
+        m_drawer = new QObject;
+        m_drawer->moveToThread(&m_thread);
+        m_thread.setObjectName(QStringLiteral("mpv picture"));
+        m_thread.start();
         mpv_render_context_set_update_callback(
-            m_render,
-            [](void *self) {
-                QMetaObject::invokeMethod(static_cast<MpvVideo *>(self), &MpvVideo::checkUpdate, Qt::QueuedConnection);
-            },
-            this);
+            m_render, [](void *self) { static_cast<MpvVideo *>(self)->askToDraw(false); }, this);
     }
     ~MpvVideo() override
     {
-        if (m_render)
-            mpv_render_context_free(m_render);
+        if (!m_render)
+            return;
+        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+        QMetaObject::invokeMethod(m_drawer, [drawer = m_drawer] { delete drawer; }, Qt::QueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        mpv_render_context_free(m_render);
     }
 
-    std::function<void()> onFrameShown; // a new picture of mpv's was drawn
+    std::function<void()> onFrameShown; // a new picture of the open file was drawn
+    // A file is being opened: the picture goes black, and pictures drawn before are not its own.
     void clear()
     {
+        ++m_generation;
+        m_open = false;
         m_frame = QImage();
         update();
     }
+    // The file is open: new pictures from now on are its own.
+    void opened() { m_open = true; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -82,43 +98,87 @@ protected:
     }
     void resizeEvent(QResizeEvent *) override
     {
+        {
+            const std::lock_guard<std::mutex> lock(m_sizeLock);
+            m_ratio = devicePixelRatioF();
+            m_pixels = (QSizeF(size()) * m_ratio).toSize();
+        }
         if (!m_frame.isNull())
-            render(); // the last picture again, at the new size
+            askToDraw(true); // the last picture again, at the new size
     }
 
 private:
-    void checkUpdate()
+    // From any thread: the drawing thread draws when mpv has a new picture (or again, when asked).
+    // Requests that pile up while it draws become one.
+    void askToDraw(bool again)
     {
-        if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) {
-            render();
-            m_newFrame = true;
-        }
+        if (again)
+            m_again = true;
+        if (m_asked.exchange(true))
+            return;
+        QMetaObject::invokeMethod(m_drawer, [this] { draw(); }, Qt::QueuedConnection);
     }
 
-    void render()
+    // On the drawing thread.
+    void draw()
     {
-        const qreal ratio = devicePixelRatioF();
-        const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (pixels.isEmpty() || !m_render)
+        m_asked = false;
+        const bool again = m_again.exchange(false);
+        const int generation = m_generation;
+        const bool open = m_open;
+        if (!(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) && !again)
             return;
-        if (m_frame.size() != pixels) {
-            m_frame = QImage(pixels, QImage::Format_RGBX8888);
-            m_frame.setDevicePixelRatio(ratio);
+        // A frame of the video, not a redraw of the last one or black while mpv sets up.
+        mpv_render_frame_info info{};
+        mpv_render_param infoParam{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+        const bool newPicture = mpv_render_context_get_info(m_render, infoParam) >= 0
+                                && (info.flags & MPV_RENDER_FRAME_INFO_PRESENT)
+                                && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+        QSize pixels;
+        qreal ratio = 1;
+        {
+            const std::lock_guard<std::mutex> lock(m_sizeLock);
+            pixels = m_pixels;
+            ratio = m_ratio;
         }
+        if (pixels.isEmpty())
+            return;
+        QImage frame(pixels, QImage::Format_RGBX8888);
+        frame.setDevicePixelRatio(ratio);
         int surface[2] = {pixels.width(), pixels.height()};
         char format[] = "rgb0"; // the byte order of Format_RGBX8888
-        size_t stride = size_t(m_frame.bytesPerLine());
+        size_t stride = size_t(frame.bytesPerLine());
         mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, surface},
                                      {MPV_RENDER_PARAM_SW_FORMAT, format},
                                      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                                     {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
+                                     {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        mpv_render_context_render(m_render, params);
-        update();
+        if (mpv_render_context_render(m_render, params) < 0)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, frame, counts = newPicture && open && !again, generation] {
+                if (generation != m_generation)
+                    return; // a picture of the file before
+                m_frame = frame;
+                if (counts)
+                    m_newFrame = true;
+                update();
+            },
+            Qt::QueuedConnection);
     }
 
     mpv_render_context *m_render = nullptr;
-    QImage m_frame;
+    QThread m_thread;
+    QObject *m_drawer = nullptr; // lives on m_thread
+    std::atomic<bool> m_asked{false};
+    std::atomic<bool> m_again{false};
+    std::atomic<int> m_generation{0}; // changed on the window's thread, for each file opened
+    std::atomic<bool> m_open{false};
+    std::mutex m_sizeLock;
+    QSize m_pixels; // the widget's size in device pixels, for the drawing thread
+    qreal m_ratio = 1;
+    QImage m_frame; // the picture last drawn, on the window's thread
     bool m_newFrame = false;
 };
 
@@ -453,6 +513,8 @@ private:
                 m_length = number("duration");
                 m_restarted = false;
                 m_state = PlayState::Playing;
+                if (m_rendered)
+                    m_rendered->opened();
                 Q_EMIT MediaChange();
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:

@@ -4,6 +4,7 @@
 // the player cannot play.
 #include "fakeplayer.h"
 #include "libraryfixture.h"
+#include "playerplugin.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -116,7 +117,8 @@ private Q_SLOTS:
     void unplayableFile_data();
     void unplayableFile();
     void unplayableFileNamedWhenItFailed();
-    void noPlayerNoCrash();
+    void withoutPlaybackTheLibraryStays_data();
+    void withoutPlaybackTheLibraryStays();
 };
 
 void TestPlayerView::doubleClickAndEnterPlay_data()
@@ -542,18 +544,50 @@ void TestPlayerView::unplayableFileNamedWhenItFailed()
     QCOMPARE(f.full()->openedUrl, f.pathOf(kOther));
 }
 
-void TestPlayerView::noPlayerNoCrash()
+void TestPlayerView::withoutPlaybackTheLibraryStays_data()
 {
+    QTest::addColumn<bool>("plugin");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no player at all") << false << "Playback is not installed.";
+    QTest::newRow("plugin missing") << true << "Playback is not installed: /nowhere/qvplayer_mpv.so is missing.";
+}
+
+void TestPlayerView::withoutPlaybackTheLibraryStays()
+{
+    QFETCH(bool, plugin);
+    QFETCH(QString, expected);
     PlayerWindow f;
+    auto loader = std::make_shared<PlayerPluginLoader>(QStringLiteral("/nowhere/qvplayer_mpv.so"));
     f.t.services.makePlayer = nullptr;
+    if (plugin) {
+        f.t.services.makePlayer = [loader](PlayerRole role, QWidget *parent) { return loader->makePlayer(role, parent); };
+        f.t.services.playerProblem = [loader] { return loader->problem(); };
+    }
     QVERIFY(f.openLibrary());
-    f.doubleClick(kNews);
-    QVERIFY(f.playerView());
-    f.clickMedia(1);
-    f.clickMedia(5);
-    f.clickImage("Image11");
-    f.clickImage("Image10");
-    QVERIFY(f.libraryView());
+    QCOMPARE(f.rows(), 2); // the library lists all the same
+
+    for (const bool byEnter : {false, true}) {
+        const qsizetype before = f.t.prompter->shown.size();
+        if (byEnter) {
+            f.select(kNews);
+            QTest::keyClick(f.library(), Qt::Key_Return);
+        } else {
+            f.doubleClick(kNews);
+        }
+        QCOMPARE(f.t.prompter->shown.size(), before + 1);
+        QCOMPARE(f.t.prompter->shown.last().text, expected);
+        QVERIFY(f.libraryView());
+    }
+
+    // The preview's entries say so and cannot be chosen.
+    f.rightClick(kNews);
+    QTRY_VERIFY(f.menu()->isVisible());
+    const QAction *preview = f.menu()->findChild<QAction *>(QStringLiteral("libpreview"));
+    QCOMPARE(preview->text(), QStringLiteral("Quick Preview (playback is not installed)"));
+    QVERIFY(!preview->isEnabled());
+    QVERIFY(!f.menu()->findChild<QAction *>(QStringLiteral("libstopprev"))->isEnabled());
+    f.menu()->hide();
+    QVERIFY(!f.child<QWidget>("Picture3")->isVisible());
 }
 
 QTEST_MAIN(TestPlayerView)
