@@ -29,6 +29,8 @@ if [ "${1:-}" = --tests ]; then
     openbox
     # The tests' own sshd and Avahi daemon: the other PC of remote scheduling.
     openssh-server avahi-daemon
+    # The package check of CI: building the .deb, its menu entry, user unit and lintian's review.
+    dpkg-dev lintian desktop-file-utils systemd
   )
 fi
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

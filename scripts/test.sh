@@ -3,7 +3,8 @@
 # Locale, time zone and fonts are pinned for the tests by CTest itself (cmake/QvTest.cmake).
 # In CI (CI=true) a compiler warning fails the build, and the suite runs a second time built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (the asan preset, in build-asan/ or
-# $QVPVR_ASAN_BUILD_DIR). Arguments go to both CTest runs.
+# $QVPVR_ASAN_BUILD_DIR), and then the Debian package is built, installed, checked and purged.
+# Arguments go to both CTest runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QVPVR_BUILD_DIR:-$top/build}
@@ -42,3 +43,11 @@ if [ "$built" -ne 0 ]; then
   exit "$built"
 fi
 ctest --test-dir "$asan_build" --output-on-failure -j"$(nproc)" "$@"
+
+# Last, the Debian package: built, installed, checked and purged again (scripts/package-check.sh),
+# on a machine where that touches nothing of the user's: as root, with no qvpvr package installed.
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W -f='${Status}' qvpvr 2>/dev/null | grep -q 'install ok installed'; then
+  "$top/scripts/package-check.sh"
+else
+  echo "test.sh: the package check needs root and no installed qvpvr package; skipped"
+fi
