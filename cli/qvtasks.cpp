@@ -1,12 +1,15 @@
 // qvtasks: the task store from the command line, for scripts and for people who want to see what
 // is scheduled without the window.
 //   qvtasks [--store FOLDER] list | show TASK | delete TASK | run TASK | create OPTIONS
+//   qvtasks [--store FOLDER] clashes [--weeks N] [--from "YYYY-MM-DD HH:MM"]
 // TASK is a task's name in any letter case; when no task has that name, a number is the position
 // shown by list (counted from 1).
 // Exit codes: 0 done, 1 the operation failed, 2 the command line is wrong, 3 no task service runs.
+#include "clashes.h"
 #include "clock.h"
 #include "datafolder.h"
 #include "error.h"
+#include "inifile.h"
 #include "localtaskstore.h"
 #include "storelock.h"
 #include "taskscheduler.h"
@@ -128,6 +131,21 @@ int list(const TaskScheduler &scheduler, const QString &storeFolder)
     return Done;
 }
 
+// Every clash among the runs of the recordings starting in the horizon, tab-separated.
+int clashes(TaskScheduler &scheduler, const QDateTime &from, int weeks)
+{
+    const QList<recording::ClashRecording> recordings = recording::clashRecordings(scheduler);
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const auto at = [&](const QDateTime &t) {
+        return t.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    };
+    out() << "first_start\tfirst\tsecond_start\tsecond\tminutes\n";
+    for (const recording::Clash &c : recording::findClashes(recordings, from, from.addDays(7 * weeks), zone))
+        out() << at(c.firstStart) << '\t' << printable(recordings.at(c.first).name) << '\t' << at(c.secondStart)
+              << '\t' << printable(recordings.at(c.second).name) << '\t' << c.minutes << '\n';
+    return Done;
+}
+
 int show(const TaskScheduler &scheduler, int index)
 {
     // A task refused though read whole is shown with why; one that cannot be read throws.
@@ -194,7 +212,9 @@ int main(int argc, char **argv)
         "  show TASK     one task in full\n"
         "  delete TASK   removes a task\n"
         "  run TASK      asks the task service to run a task now\n"
-        "  create        a new task from the options below\n\n"
+        "  create        a new task from the options below\n"
+        "  clashes       every two recordings that run at the same time, run by run, over\n"
+        "                the next weeks (--weeks, else clashweeks of qvsched.ini, else 8)\n\n"
         "TASK is a task's name, in any letter case. When no task has that name, a number\n"
         "is the position shown by list: with tasks named \"2\" and \"b\", \"2\" is the task\n"
         "named 2 and \"1\" the first task of the list."));
@@ -212,10 +232,13 @@ int main(int argc, char **argv)
     const QCommandLineOption deleteWhenDone(QStringLiteral("delete-when-done"), QStringLiteral("create: delete the task after its last run."));
     const QCommandLineOption keepAwake(QStringLiteral("keep-awake"), QStringLiteral("create: keep the PC awake while it runs."));
     const QCommandLineOption marker(QStringLiteral("marker"), QStringLiteral("create: the task's marker text."), QStringLiteral("text"));
+    const QCommandLineOption weeks(QStringLiteral("weeks"), QStringLiteral("clashes: the weeks to look ahead."), QStringLiteral("N"));
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("clashes: where to start looking (now)."),
+                                  QStringLiteral("YYYY-MM-DD HH:MM"));
     for (const auto &o : {store, name, application, parameters, type, days, start, end, duration, endAtDuration,
-                          deleteWhenDone, keepAwake, marker})
+                          deleteWhenDone, keepAwake, marker, weeks, from})
         p.addOption(o);
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, show, delete, run or create"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, show, delete, run, create or clashes"));
     if (!p.parse(QCoreApplication::arguments())) {
         err() << "qvtasks: " << p.errorText() << '\n';
         return Usage;
@@ -239,6 +262,25 @@ int main(int argc, char **argv)
             scheduler.refresh();
         if (command == QLatin1String("list") && words.size() == 1)
             return list(scheduler, storeFolder);
+        if (command == QLatin1String("clashes") && words.size() == 1) {
+            int horizon = recording::clashWeeks(
+                ini::readValue(QDir(dataFolderPath()).filePath(QStringLiteral("qvsched.ini")), QStringLiteral("Options"),
+                          QStringLiteral("clashweeks"))
+                    .value_or(QString()));
+            if (p.isSet(weeks)) {
+                bool ok = false;
+                horizon = p.value(weeks).toInt(&ok);
+                if (!ok || horizon < 1 || horizon > 520)
+                    return usage(QStringLiteral("--weeks takes a whole number of weeks from 1 to 520"));
+            }
+            QDateTime start = QDateTime::currentDateTime();
+            if (p.isSet(from)) {
+                start = QDateTime::fromString(p.value(from), QStringLiteral("yyyy-MM-dd HH:mm"));
+                if (!start.isValid())
+                    return usage(QStringLiteral("--from takes a local date and time such as \"2026-12-14 20:00\""));
+            }
+            return clashes(scheduler, start, horizon);
+        }
         if (command == QLatin1String("show") || command == QLatin1String("delete") || command == QLatin1String("run")) {
             if (words.size() != 2)
                 return usage(command + QStringLiteral(" takes one task: its name or its number"));

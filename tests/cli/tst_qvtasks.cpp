@@ -22,6 +22,8 @@ private Q_SLOTS:
     void namesThatLookLikeNumbersOrPlaceholders();
     void listShowsRefusedTasks();
     void runNow();
+    void clashes_data();
+    void clashes();
     void usage();
 };
 
@@ -204,12 +206,67 @@ void TestQvtasks::runNow()
     QTRY_VERIFY_WITH_TIMEOUT(f.markerText().startsWith("ARG:-x\n"), 60000);
 }
 
+void TestQvtasks::clashes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("clashweeks"); // the setting in qvsched.ini; empty = none
+    QTest::addColumn<QStringList>("expected"); // the lines after the header
+    const QStringList from{"--from", "2030-01-07 00:00"};
+    const QString first = "2030-01-11 20:00\tNews_0101_2030_2000_0060QV\t2030-01-11 20:30\tFilm_0101_2030_2030_0090QV\t30";
+    const QString second = "2030-01-18 20:00\tNews_0101_2030_2000_0060QV\t2030-01-18 20:30\tFilm_0101_2030_2030_0090QV\t30";
+    QTest::newRow("one week: the first Friday") << QStringList{"--weeks", "1"} + from << "" << QStringList{first};
+    QTest::newRow("two weeks: both Fridays") << QStringList{"--weeks", "2"} + from << "" << QStringList{first, second};
+    QTest::newRow("the setting's weeks") << from << "2" << QStringList{first, second};
+    QTest::newRow("none in the horizon") << QStringList{"--weeks", "1", "--from", "2029-12-01 00:00"} << ""
+                                         << QStringList{};
+}
+
+void TestQvtasks::clashes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, clashweeks);
+    QFETCH(QStringList, expected);
+    ServiceFixture f;
+    // The setting is read from the data folder qvtasks is started with.
+    const QByteArray home = qgetenv("QVPVR_HOME");
+    const auto restore = qScopeGuard([home] { qputenv("QVPVR_HOME", home); });
+    qputenv("QVPVR_HOME", QFile::encodeName(f.home()));
+    if (!clashweeks.isEmpty()) {
+        QFile ini(QDir(f.home()).filePath(QStringLiteral("qvsched.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Options]\nclashweeks=" + clashweeks.toLatin1() + "\n");
+    }
+    const auto create = [&](const char *name, const QStringList &more) {
+        return f.qvtasks(QStringList{"create", "--name", name, "--application", "/bin/true", "--marker",
+                                     "HCW Scheduler PVRFile"}
+                         + more);
+    };
+    QCOMPARE(create("News_0101_2030_2000_0060QV", {"--type", "daily", "--start", "2030-01-01T20:00", "--duration", "60"}), 0);
+    QCOMPARE(create("Film_0101_2030_2030_0090QV",
+                    {"--type", "weekly", "--days", "Fri", "--start", "2030-01-01T20:30", "--duration", "90"}),
+             0);
+    // A reminder at the same time, and a task of another program, clash with nothing.
+    QCOMPARE(create("Remind_0101_2030_2000_0060QV", {"--type", "daily", "--start", "2030-01-01T20:00", "--duration", "60",
+                                                     "--parameters", "-remind Film"}),
+             0);
+    QCOMPARE(f.qvtasks({"create", "--name", "backup", "--application", "/bin/true", "--type", "daily", "--start",
+                        "2030-01-01T20:00", "--duration", "60"}),
+             0);
+    QByteArray out;
+    QCOMPARE(f.qvtasks(QStringList{"clashes"} + arguments, &out), 0);
+    QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.takeFirst(), QStringLiteral("first_start\tfirst\tsecond_start\tsecond\tminutes"));
+    QCOMPARE(lines, expected);
+}
+
 void TestQvtasks::usage()
 {
     ServiceFixture f;
     QCOMPARE(f.qvtasks({}), 2);
     QCOMPARE(f.qvtasks({"frobnicate"}), 2);
     QCOMPARE(f.qvtasks({"show"}), 2);
+    QCOMPARE(f.qvtasks({"clashes", "--weeks", "0"}), 2);
+    QCOMPARE(f.qvtasks({"clashes", "--from", "tomorrow"}), 2);
     QByteArray out;
     QCOMPARE(f.qvtasks({"--help"}, &out), 0);
     QVERIFY(out.contains("run TASK"));

@@ -1,0 +1,61 @@
+#pragma once
+// Clashes over every run: the designed overlap check compares a new recording with the next run of
+// each other one only, so a weekly recording that meets a daily one on its third Friday passes.
+// Here the triggers of the recordings are expanded into their runs over a horizon, as the task
+// service will run them, and every two runs of different recordings that overlap are found, under
+// the designed rule: minute boundaries, and recordings that only touch do not clash.
+#include "taskdefinition.h"
+#include "taskscheduler.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+#include <optional>
+
+namespace qvpvr::recording {
+
+inline constexpr int DefaultClashWeeks = 8;
+
+// One recording as the clash check sees it: what names it, and its trigger.
+struct ClashRecording
+{
+    QString name;  // the task's name
+    QString title; // what the user calls it
+    Trigger trigger;
+};
+
+// The start of every run of trigger from `from` (inclusive) to `to` (exclusive), in order, each
+// at the moment the service starts it: a start that a daylight-saving change skips at the first
+// minute after the gap, a start in a repeated hour at its first occurrence.
+QList<QDateTime> runsBetween(const Trigger &trigger, const QDateTime &from, const QDateTime &to, const QTimeZone &zone);
+
+struct Clash
+{
+    int first = 0;  // index into the recordings: the earlier start (ties: the smaller name)
+    int second = 0;
+    QDateTime firstStart;
+    QDateTime secondStart;
+    int minutes = 0; // minutes both run
+};
+
+// Every clash between runs of two different recordings starting from `from` to `to`, ordered by
+// the first start, then the first's name, then the second start and name. A sweep over the runs
+// sorted by start: each run meets only the runs still going on.
+QList<Clash> findClashes(const QList<ClashRecording> &recordings, const QDateTime &from, const QDateTime &to,
+                         const QTimeZone &zone);
+
+// The clashes of one recording (index `subject`) with the others, in order of its own runs.
+QList<Clash> clashesOf(int subject, const QList<ClashRecording> &recordings, const QDateTime &from,
+                       const QDateTime &to, const QTimeZone &zone);
+
+// The recordings of a scheduler that the designed overlap check counts (the program's recording
+// markers), reminders left out: a reminder neither records nor blocks a recording. A task that
+// cannot be read takes no part. Refreshes the scheduler.
+QList<ClashRecording> clashRecordings(TaskScheduler &scheduler);
+
+// The horizon in weeks from the "clashweeks" setting's text: a whole number from 1 to 520, or the
+// default.
+int clashWeeks(const QString &setting);
+
+} // namespace qvpvr::recording
