@@ -11,6 +11,7 @@
 #include "error.h"
 #include "inifile.h"
 #include "localtaskstore.h"
+#include "options.h"
 #include "storelock.h"
 #include "taskscheduler.h"
 
@@ -263,7 +264,7 @@ int main(int argc, char **argv)
         if (command == QLatin1String("list") && words.size() == 1)
             return list(scheduler, storeFolder);
         if (command == QLatin1String("clashes") && words.size() == 1) {
-            int horizon = recording::clashWeeks(
+            int horizon = clashWeeksOf(
                 ini::readValue(QDir(dataFolderPath()).filePath(QStringLiteral("qvsched.ini")), QStringLiteral("Options"),
                           QStringLiteral("clashweeks"))
                     .value_or(QString()));

@@ -107,7 +107,16 @@ Options GetOptions(const OptionsRequest &request, const SettingsReader &read)
         o.ConflictBypass = numberOf(read, QStringLiteral("conflictbypass"));
     if (request.pickers)
         o.TwentyFourHourPickers = numberOf(read, QStringLiteral("24hrpickers"));
+    if (request.clashWeeks)
+        o.ClashWeeks = clashWeeksOf(read(QStringLiteral("Options"), QStringLiteral("clashweeks")));
     return o;
+}
+
+int clashWeeksOf(const QString &setting)
+{
+    bool ok = false;
+    const int weeks = setting.trimmed().toInt(&ok);
+    return ok && weeks >= 1 && weeks <= 520 ? weeks : 8;
 }
 
 } // namespace qvpvr

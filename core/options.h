@@ -18,6 +18,7 @@ struct OptionsRequest
     bool wintvMute = false;      // "wintvmute"
     bool conflictBypass = false; // "conflictbypass"
     bool pickers = false;        // "24hrpickers"
+    bool clashWeeks = false;     // "clashweeks"
 };
 
 struct Options
@@ -30,6 +31,7 @@ struct Options
     int wintvmute = 0;                // creator, editor: starting state of chkmute
     qint32 ConflictBypass = 0;        // creator
     qint32 TwentyFourHourPickers = 0; // creator, editor
+    int ClashWeeks = 8;               // creator, editor: the weeks the clash check looks ahead
     // Display format of the start and end time pickers (creator, editor).
     QString pickerFormat() const;
 };
@@ -37,9 +39,15 @@ struct Options
 // What each window reads.
 namespace OptionsOf {
 inline constexpr OptionsRequest MainWindow{.altMenu = true};
-inline constexpr OptionsRequest ScheduleCreator{
-    .cmdWinTV = true, .wintvOff = true, .wintvMute = true, .conflictBypass = true, .pickers = true};
-inline constexpr OptionsRequest ScheduleEditor{.cmdWinTV = true, .wintvMute = true, .pickers = true};
+inline constexpr OptionsRequest ScheduleCreator{.cmdWinTV = true,
+                                                .wintvOff = true,
+                                                .wintvMute = true,
+                                                .conflictBypass = true,
+                                                .pickers = true,
+                                                .clashWeeks = true};
+// The editor reads "conflictbypass" for its clash notice only: it has no overlap check of its own.
+inline constexpr OptionsRequest ScheduleEditor{
+    .cmdWinTV = true, .wintvMute = true, .conflictBypass = true, .pickers = true, .clashWeeks = true};
 } // namespace OptionsOf
 
 // The default switch of each slot.
@@ -52,5 +60,8 @@ double leadingNumber(const QString &text);
 using SettingsReader = std::function<QString(const QString &section, const QString &key)>;
 
 Options GetOptions(const OptionsRequest &request, const SettingsReader &read);
+
+// The weeks of the clash check from the text of "clashweeks": a whole number from 1 to 520, else 8.
+int clashWeeksOf(const QString &setting);
 
 } // namespace qvpvr

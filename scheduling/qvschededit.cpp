@@ -95,6 +95,9 @@ Task qvschededit::editedTask()
 
 void qvschededit::SchedTask(const QString &fileTail, const QString &)
 {
+    // The editor has no overlap check of its own; the clash check asks about its runs all the same.
+    if (!clashesAccepted(m_taskName))
+        return;
     reportScheduled(writeTask([this] { return editedTask(); }, fileTail), false);
 }
 

@@ -3,6 +3,7 @@
 // scheduled, and creating the recording.
 #include "qvschednew.h"
 
+#include "clashes.h"
 #include "diagnosticlog.h"
 #include "fieldvalidation.h"
 #include "qvini.h"
@@ -613,6 +614,23 @@ bool qvschednew::TimeConflict()
     return recording::TimeConflict(scheduler(), QDateTime(DTPicker1->date(), DTPicker3->time()), durationMinutes());
 }
 
+bool qvschednew::clashesAccepted(const QString &replacing)
+{
+    // A reminder records nothing; the by-pass option skips this check as it skips the overlap check.
+    if (ChkReminder->isChecked() || m_options.ConflictBypass != 0)
+        return true;
+    std::optional<QString> question;
+    try {
+        question = recording::clashQuestion(scheduler(), recording::recordingTrigger(recordingFromFields()), replacing,
+                                            m_services.clock->now(), m_options.ClashWeeks);
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("clash check: ") + e.message());
+        return true; // the store cannot be read: writing says so
+    }
+    return !question
+           || m_services.prompter->message(*question, MsgStyle::YesNo | MsgStyle::Question, programTitle()) == Answer::Yes;
+}
+
 // ---- creating the recording ----
 
 void qvschednew::showRefusal(const recording::Refusal &refusal)
@@ -665,7 +683,7 @@ void qvschednew::SchedTask(const QString &fileTail, const QString &nameSuffix)
         recording::conflictVerdict(duplicate, overlap, ChkReminder->isChecked(), m_options.ConflictBypass != 0);
     if (verdict.message)
         showRefusal(*verdict.message);
-    if (!verdict.proceed)
+    if (!verdict.proceed || !clashesAccepted(QString()))
         return;
     const QString name = titlename->text().trimmed() + nameSuffix;
     reportScheduled(writeTask([this, &name] { return scheduler().create(name); }, fileTail), true);

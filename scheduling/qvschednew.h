@@ -55,6 +55,10 @@ public:
     bool ListConflict(const QString &nameSuffix) const;
     // Throws PlatformError when the task store cannot be read.
     bool TimeConflict();
+    // After the designed checks: the recording's runs over the clash horizon against every other
+    // recording's (replacing: the task it is written into, left out). A clash is asked about;
+    // true when the recording is to be written.
+    bool clashesAccepted(const QString &replacing);
     // Creates the recording: the duplicate and overlap checks, the task, the report.
     virtual void SchedTask(const QString &fileTail, const QString &nameSuffix);
     // Hands the recording to the remote scheduler instead of writing it here; the program ends

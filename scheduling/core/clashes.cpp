@@ -4,6 +4,7 @@
 #include "nextruntime.h"
 #include "recordingtask.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <functional>
 
@@ -162,11 +163,23 @@ QList<ClashRecording> clashRecordings(TaskScheduler &scheduler)
     return recordings;
 }
 
-int clashWeeks(const QString &setting)
+std::optional<QString> clashQuestion(TaskScheduler &scheduler, const Trigger &trigger, const QString &replacing,
+                                     const QDateTime &now, int weeks, const QTimeZone &zone)
 {
-    bool ok = false;
-    const int weeks = setting.trimmed().toInt(&ok);
-    return ok && weeks >= 1 && weeks <= 520 ? weeks : DefaultClashWeeks;
+    QList<ClashRecording> recordings = clashRecordings(scheduler);
+    recordings.removeIf([&](const ClashRecording &r) { return r.name.compare(replacing, Qt::CaseInsensitive) == 0; });
+    recordings.append(ClashRecording{QString(), QString(), trigger});
+    const int subject = int(recordings.size() - 1);
+    const QList<Clash> clashes = clashesOf(subject, recordings, now, now.addDays(7 * qint64(weeks)), zone);
+    if (clashes.isEmpty())
+        return std::nullopt;
+    const Clash &c = clashes.first();
+    const int other = c.first == subject ? c.second : c.first;
+    const QDateTime at = (c.first == subject ? c.secondStart : c.firstStart).toTimeZone(zone);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return QStringLiteral("This recording overlaps %1 on %2 at %3. Schedule it anyway?")
+        .arg(recordings.at(other).title, english.toString(at.date(), QStringLiteral("ddd d MMM yyyy")),
+             english.toString(at.time(), QStringLiteral("HH:mm")));
 }
 
 } // namespace qvpvr::recording

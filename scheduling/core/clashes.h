@@ -15,8 +15,6 @@
 
 namespace qvpvr::recording {
 
-inline constexpr int DefaultClashWeeks = 8;
-
 // One recording as the clash check sees it: what names it, and its trigger.
 struct ClashRecording
 {
@@ -54,8 +52,13 @@ QList<Clash> clashesOf(int subject, const QList<ClashRecording> &recordings, con
 // cannot be read takes no part. Refreshes the scheduler.
 QList<ClashRecording> clashRecordings(TaskScheduler &scheduler);
 
-// The horizon in weeks from the "clashweeks" setting's text: a whole number from 1 to 520, or the
-// default.
-int clashWeeks(const QString &setting);
+// The question the creator and the editor ask before they write a recording whose trigger clashes
+// with another recording of the scheduler within weeks from now: "This recording overlaps TITLE on
+// DATE at TIME. Schedule it anyway?", naming the other's first clashing run. `replacing` names the
+// task the recording is written into (the editor's), which takes no part. Nothing when it clashes
+// with none.
+std::optional<QString> clashQuestion(TaskScheduler &scheduler, const Trigger &trigger, const QString &replacing,
+                                     const QDateTime &now, int weeks,
+                                     const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 } // namespace qvpvr::recording

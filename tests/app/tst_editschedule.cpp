@@ -100,6 +100,8 @@ private Q_SLOTS:
     void editorShowsTheRecordingAndSavesItUnchanged();
     void newTitleChangesTheFileNameNotTheTask();
     void editsTheRowSelectedNow();
+    void clashAheadIsAsked_data();
+    void clashAheadIsAsked();
     void muteFollowsTheSetting_data();
     void muteFollowsTheSetting();
     void savesIntoTheTaskWhereverItMoved();
@@ -236,6 +238,48 @@ void TestEditSchedule::newTitleChangesTheFileNameNotTheTask()
     QVERIFY2(task.parameters().contains(QStringLiteral("Late News_1207_2026_2000_0030")),
              qPrintable(task.parameters()));
     QCOMPARE(w.cell(0, 0), QStringLiteral("News"));
+}
+
+void TestEditSchedule::clashAheadIsAsked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("savedType");
+    QTest::newRow("saved anyway") << int(Answer::Yes) << TriggerType::Daily;
+    QTest::newRow("left as it was") << int(Answer::No) << TriggerType::Once;
+}
+
+void TestEditSchedule::clashAheadIsAsked()
+{
+    // News becomes daily and meets Film next week; its own run today is no clash.
+    QFETCH(int, answer);
+    Window w;
+    test::addRecording(w.t, recordingAt(QStringLiteral("News"), QTime(20, 0), 30));
+    recording::RecordingTask film = recordingAt(QStringLiteral("Film"), QTime(20, 15), 60);
+    film.startDate = film.endDate = kNow.date().addDays(7);
+    test::addRecording(w.t, film);
+    QVERIFY(w.open());
+    int row = 0;
+    while (w.cell(row, 0) != QLatin1String("News"))
+        ++row;
+    w.list()->setCurrentIndex(w.list()->model()->index(row, 0));
+    w.t.prompter->answers.enqueue(answer);
+    test::whenModal<qvschededit>([](qvschededit *d) {
+        click(d->OptPeriod[1]); // Daily
+        click(d->xpButton1);
+        if (d->isVisible())
+            d->reject(); // No: the editor stays open as it was; the user leaves it
+    });
+    w.clickEntry(2);
+
+    const QString question = QStringLiteral("This recording overlaps Film on %1 at 20:15. Schedule it anyway?")
+                                 .arg(QLocale(QLocale::English).toString(kNow.date().addDays(7), QStringLiteral("ddd d MMM yyyy")));
+    bool asked = false;
+    for (const test::PromptRecord &r : w.t.prompter->shown)
+        asked = asked || (r.text == question && r.style == 36);
+    QVERIFY(asked);
+    for (const Task &task : storedTasks(w.t))
+        if (task.name().startsWith(QLatin1String("News")))
+            QTEST(task.triggers().item(1).type, "savedType");
 }
 
 void TestEditSchedule::editsTheRowSelectedNow()

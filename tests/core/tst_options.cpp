@@ -96,21 +96,27 @@ void TestOptions::flags_data()
 {
     QTest::addColumn<OptionsRequest>("window");
     QTest::addColumn<QByteArray>("ini");
-    // AltMenu, CmdWinTV, wintvoff, wintvmute, ConflictBypass, TwentyFourHourPickers
+    // AltMenu, CmdWinTV, wintvoff, wintvmute, ConflictBypass, TwentyFourHourPickers, ClashWeeks
     QTest::addColumn<QList<int>>("expected");
     QTest::addColumn<QString>("pickerFormat");
 
-    const QByteArray all = "[options]\naltmenu=1\ncmdwintv=1\nwintvoff=1\nwintvmute=1\nconflictbypass=5\n24hrpickers=1\n";
-    QTest::newRow("main: none") << OptionsOf::MainWindow << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
-    QTest::newRow("creator: none") << OptionsOf::ScheduleCreator << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
-    QTest::newRow("main: all") << OptionsOf::MainWindow << all << QList<int>{1, 0, 0, 0, 0, 0} << "hh:mm AP";
-    QTest::newRow("creator: all") << OptionsOf::ScheduleCreator << all << QList<int>{0, 1, 1, 1, 5, 1} << "HH:mm";
-    QTest::newRow("editor: all") << OptionsOf::ScheduleEditor << all << QList<int>{0, 1, 0, 1, 0, 1} << "HH:mm";
+    const QByteArray all =
+        "[options]\naltmenu=1\ncmdwintv=1\nwintvoff=1\nwintvmute=1\nconflictbypass=5\n24hrpickers=1\nclashweeks=3\n";
+    QTest::newRow("main: none") << OptionsOf::MainWindow << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0, 8} << "hh:mm AP";
+    QTest::newRow("creator: none") << OptionsOf::ScheduleCreator << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0, 8}
+                                   << "hh:mm AP";
+    QTest::newRow("main: all") << OptionsOf::MainWindow << all << QList<int>{1, 0, 0, 0, 0, 0, 8} << "hh:mm AP";
+    QTest::newRow("creator: all") << OptionsOf::ScheduleCreator << all << QList<int>{0, 1, 1, 1, 5, 1, 3} << "HH:mm";
+    // The editor reads the by-pass option for its clash notice only.
+    QTest::newRow("editor: all") << OptionsOf::ScheduleEditor << all << QList<int>{0, 1, 0, 1, 5, 1, 3} << "HH:mm";
     QTest::newRow("main: altmenu 2 is not 1") << OptionsOf::MainWindow << QByteArray("[Options]\naltmenu=2\n")
-                                              << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
+                                              << QList<int>{0, 0, 0, 0, 0, 0, 8} << "hh:mm AP";
     QTest::newRow("creator: words count as 0") << OptionsOf::ScheduleCreator
                                                << QByteArray("[Options]\nwintvoff=yes\n24hrpickers=\n")
-                                               << QList<int>{0, 0, 0, 0, 0, 0} << "hh:mm AP";
+                                               << QList<int>{0, 0, 0, 0, 0, 0, 8} << "hh:mm AP";
+    QTest::newRow("creator: clash weeks out of range") << OptionsOf::ScheduleCreator
+                                                       << QByteArray("[Options]\nclashweeks=0\n")
+                                                       << QList<int>{0, 0, 0, 0, 0, 0, 8} << "hh:mm AP";
 }
 
 void TestOptions::flags()
@@ -120,7 +126,8 @@ void TestOptions::flags()
     QFETCH(QList<int>, expected);
     QFETCH(QString, pickerFormat);
     const Options o = load(window, ini);
-    QCOMPARE((QList<int>{o.AltMenu, o.CmdWinTV, o.wintvoff, o.wintvmute, o.ConflictBypass, o.TwentyFourHourPickers}),
+    QCOMPARE((QList<int>{o.AltMenu, o.CmdWinTV, o.wintvoff, o.wintvmute, o.ConflictBypass, o.TwentyFourHourPickers,
+                         o.ClashWeeks}),
              expected);
     QCOMPARE(o.pickerFormat(), pickerFormat);
 }

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void listShowsOwnRecordings();
     void scheduling_data();
     void scheduling();
+    void clashAhead_data();
+    void clashAhead();
     void parameterLines_data();
     void parameterLines();
     void dragging();
@@ -619,6 +621,40 @@ void TestQvschednew::scheduling()
     QFETCH(bool, closed);
     QCOMPARE(!c.d->isVisible(), closed);
     QCOMPARE(c.d->result(), closed ? int(QDialog::Accepted) : int(QDialog::Rejected));
+}
+
+void TestQvschednew::clashAhead_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("tasks");
+    QTest::newRow("scheduled anyway") << QByteArray() << int(Answer::Yes) << true << 2;
+    QTest::newRow("not scheduled") << QByteArray() << int(Answer::No) << true << 1;
+    QTest::newRow("beyond the horizon") << QByteArray("clashweeks=1\n") << int(Answer::No) << false << 2;
+    QTest::newRow("the bypass option skips it") << QByteArray("conflictbypass=1\n") << int(Answer::No) << false << 2;
+}
+
+void TestQvschednew::clashAhead()
+{
+    // A daily recording from today meets a single one in ten days: the designed check compares
+    // the next runs only and passes; the check over every run names the day.
+    QFETCH(QByteArray, options);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    Creator c(options);
+    test::addRecording(c.t.services, QStringLiteral("Film"), QDateTime(kCreatorNow.date().addDays(10), QTime(18, 20)), 45);
+    c.t.prompter->answers.enqueue(answer);
+    QVERIFY(c.open());
+    c.type(c.d->titlename, QStringLiteral("News"));
+    c.click(c.d->OptPeriod[1]); // Daily
+    c.click(c.d->xpButton1);
+    const QString question = QStringLiteral("36|%1|This recording overlaps Film on Mon 14 Dec 2026 at 18:20. "
+                                            "Schedule it anyway?")
+                                 .arg(programTitle());
+    QCOMPARE(c.messages().contains(question), asked);
+    QTEST(int(test::storedTasks(c.t.services).size()), "tasks");
+    QCOMPARE(c.d->isVisible(), asked && answer == Answer::No); // a No leaves the dialog as it was
 }
 
 void TestQvschednew::parameterLines_data()
