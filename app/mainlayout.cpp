@@ -185,6 +185,12 @@ void qvpvrsched::buildLayout()
     lblerror->setWordWrap(true);
     lblerror->setStyleSheet(QStringLiteral("color: #b00000;"));
     lblerror->hide();
+    // The starts of the recording's runs ahead that clash with another recording's; hidden when none.
+    lblclashes = new QLabel(Frame2);
+    lblclashes->setObjectName(QStringLiteral("lblclashes"));
+    lblclashes->setWordWrap(true);
+    lblclashes->setStyleSheet(QStringLiteral("color: #a04000; font-weight: bold;"));
+    lblclashes->hide();
 
     grid->addWidget(caption(Frame2, QStringLiteral("Title"), titlename), 0, 0);
     grid->addWidget(titlename, 0, 1, 1, 3);
@@ -207,6 +213,7 @@ void qvpvrsched::buildLayout()
     grid->addWidget(caption(Frame2, QStringLiteral("End Time"), DTPicker4), 3, 2);
     grid->addWidget(DTPicker4, 3, 3);
     grid->addWidget(lblerror, 3, 4, 1, 4);
+    grid->addWidget(lblclashes, 3, 4, 1, 4); // shown when lblerror is not
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 1);

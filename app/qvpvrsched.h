@@ -201,6 +201,7 @@ private:
     void ListTasks_ColumnClick(int column);
     void showDetails(int row);
     void showRefusedDetails(const qvpvr::recording::ListRow &listed);
+    void markClashes(QList<qvpvr::recording::ListRow> &rows); // the runs ahead that clash, on their rows
     void clearDetails();
     void showPickers();
     std::array<QDateTimeEdit *, 4> detailPickers() const; // start and end date and time
@@ -290,6 +291,7 @@ private:
     QLabel *lblchannel;
     QLabel *lblduration;
     QLabel *lblerror; // why the recording of the row is refused or cannot be read; empty and hidden otherwise
+    QLabel *lblclashes; // the clashes ahead of the recording of the row; hidden when none
     QLineEdit *titlename;
     QLineEdit *station;
     QLineEdit *channel;

@@ -3,6 +3,7 @@
 #include "qvpvrsched.h"
 
 #include "artwork.h"
+#include "clashes.h"
 #include "diagnosticlog.h"
 #include "enterkey.h"
 #include "recordingsmodel.h"
@@ -108,6 +109,7 @@ void qvpvrsched::ListRefresh()
     }
     for (const QString &line : std::as_const(walk.log))
         writeLog(line);
+    markClashes(walk.rows);
     {
         const QSignalBlocker quiet(ListTasks->selectionModel());
         m_tasksModel->setRows(std::move(walk.rows));
@@ -181,6 +183,23 @@ void qvpvrsched::ListTasks_ColumnClick(int column)
     }
 }
 
+void qvpvrsched::markClashes(QList<recording::ListRow> &rows)
+{
+    // Every run ahead of every recording against every other's: a row whose recording clashes
+    // carries the starts of its clashing runs.
+    try {
+        const QList<recording::ClashRecording> recordings = recording::clashRecordings(scheduler());
+        const QDateTime now = m_services.clock->now();
+        const QHash<QString, QList<QDateTime>> runs = recording::clashingRuns(
+            recordings, recording::findClashes(recordings, now, now.addDays(7 * qint64(m_options.ClashWeeks)),
+                                               QTimeZone::systemTimeZone()));
+        for (recording::ListRow &row : rows)
+            row.clashes = runs.value(row.taskName);
+    } catch (const PlatformError &e) {
+        writeLog(QStringLiteral("listrefresh: clashes: ") + e.message());
+    }
+}
+
 void qvpvrsched::clearDetails()
 {
     m_selectedTaskIndex = 0;
@@ -190,6 +209,8 @@ void qvpvrsched::clearDetails()
     lblduration->clear();
     lblerror->clear();
     lblerror->hide();
+    lblclashes->clear();
+    lblclashes->hide();
     // A date picker cannot be blank: with no recording to show they are out of sight, in their place.
     for (QDateTimeEdit *picker : detailPickers())
         picker->hide();
@@ -215,6 +236,7 @@ void qvpvrsched::showRefusedDetails(const recording::ListRow &listed)
     lblduration->setText(listed.duration.isEmpty() ? QString() : QString::number(listed.minutes));
     lblerror->setText(listed.error);
     lblerror->show();
+    lblclashes->hide();
     showPickers();
     try {
         const Task task = scheduler().asRead(listed.index);
@@ -243,6 +265,8 @@ void qvpvrsched::showDetails(int row)
     }
     lblerror->clear();
     lblerror->hide();
+    lblclashes->setText(recording::clashDatesText(listed.clashes));
+    lblclashes->setVisible(!listed.clashes.isEmpty());
     // The service may have removed this recording since the list was read: never show another
     // task's details under this row.
     const std::optional<Task> task = recording::taskOfRow(scheduler(), listed.index, listed.taskName);

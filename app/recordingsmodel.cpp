@@ -1,5 +1,10 @@
 #include "recordingsmodel.h"
 
+#include "clashes.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
 #include <algorithm>
 
 namespace qvpvr {
@@ -57,6 +62,42 @@ int RecordingsModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(headers().size());
 }
 
+QIcon RecordingsModel::markedIcon(int designIndex) const
+{
+    auto found = m_marked.constFind(designIndex);
+    if (found != m_marked.constEnd())
+        return *found;
+    // The row's own icon with a warning triangle over its lower right half, drawn at each size.
+    QIcon marked;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        QPixmap picture = m_icons(designIndex).pixmap(size);
+        if (picture.isNull()) {
+            picture = QPixmap(size, size);
+            picture.fill(Qt::transparent);
+        }
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = picture.width() / picture.devicePixelRatio();
+        const QRectF box(s * 0.42, s * 0.42, s * 0.58, s * 0.58);
+        QPainterPath triangle;
+        triangle.moveTo(box.center().x(), box.top());
+        triangle.lineTo(box.right(), box.bottom());
+        triangle.lineTo(box.left(), box.bottom());
+        triangle.closeSubpath();
+        p.setPen(QPen(QColor(0x5a, 0x1a, 0x00), std::max(1.0, s / 16)));
+        p.setBrush(QColor(0xff, 0xb0, 0x00));
+        p.drawPath(triangle);
+        p.setPen(QPen(QColor(0x3a, 0x10, 0x00), std::max(1.0, s / 12), Qt::SolidLine, Qt::RoundCap));
+        const qreal x = box.center().x();
+        p.drawLine(QPointF(x, box.top() + box.height() * 0.38), QPointF(x, box.top() + box.height() * 0.68));
+        p.drawPoint(QPointF(x, box.top() + box.height() * 0.84));
+        p.end();
+        marked.addPixmap(picture);
+    }
+    m_marked.insert(designIndex, marked);
+    return marked;
+}
+
 QVariant RecordingsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
@@ -67,7 +108,12 @@ QVariant RecordingsModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return cell(r, index.column());
     case Qt::DecorationRole:
-        return index.column() == 0 && m_icons ? QVariant(m_icons(r.icon)) : QVariant();
+        if (index.column() != 0 || !m_icons)
+            return {};
+        return r.clashes.isEmpty() ? m_icons(r.icon) : markedIcon(r.icon);
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return r.clashes.isEmpty() ? QVariant() : QVariant(recording::clashDatesText(r.clashes));
     case Qt::UserRole:
         return r.key;
     default:

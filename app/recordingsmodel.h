@@ -1,6 +1,7 @@
 #pragma once
 // The rows of the scheduled recordings list, as the core made them, for the list view to show.
-// Sorting compares cell texts as text, and the header of the sort column carries the sort icon.
+// Sorting compares cell texts as text, and the header of the sort column carries the sort icon. A
+// recording with a clash ahead carries a mark on its icon and names the clashes in its tool tip.
 #include "recordinglist.h"
 
 #include <QAbstractTableModel>
@@ -36,8 +37,11 @@ public:
 private:
     static QString cell(const recording::ListRow &row, int column);
 
+    QIcon markedIcon(int designIndex) const;
+
     QList<recording::ListRow> m_rows;
     IconOf m_icons;
+    mutable QHash<int, QIcon> m_marked; // the row icons with the clash mark, made on first use
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sorted = false; // no header icon until the user sorts

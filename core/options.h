@@ -38,7 +38,7 @@ struct Options
 
 // What each window reads.
 namespace OptionsOf {
-inline constexpr OptionsRequest MainWindow{.altMenu = true};
+inline constexpr OptionsRequest MainWindow{.altMenu = true, .clashWeeks = true};
 inline constexpr OptionsRequest ScheduleCreator{.cmdWinTV = true,
                                                 .wintvOff = true,
                                                 .wintvMute = true,

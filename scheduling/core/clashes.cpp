@@ -163,6 +163,35 @@ QList<ClashRecording> clashRecordings(TaskScheduler &scheduler)
     return recordings;
 }
 
+QHash<QString, QList<QDateTime>> clashingRuns(const QList<ClashRecording> &recordings, const QList<Clash> &clashes)
+{
+    QHash<QString, QList<QDateTime>> runs;
+    for (const Clash &c : clashes) {
+        runs[recordings.at(c.first).name].append(c.firstStart);
+        runs[recordings.at(c.second).name].append(c.secondStart);
+    }
+    for (QList<QDateTime> &starts : runs) {
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+    return runs;
+}
+
+QString clashDatesText(const QList<QDateTime> &starts, const QTimeZone &zone)
+{
+    if (starts.isEmpty())
+        return {};
+    constexpr int shown = 5;
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QStringList dates;
+    for (const QDateTime &start : starts.mid(0, shown))
+        dates << english.toString(start.toTimeZone(zone), QStringLiteral("ddd d MMM HH:mm"));
+    QString text = QStringLiteral("Clashes ahead: ") + dates.join(QStringLiteral(", "));
+    if (starts.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(starts.size() - shown);
+    return text;
+}
+
 std::optional<QString> clashQuestion(TaskScheduler &scheduler, const Trigger &trigger, const QString &replacing,
                                      const QDateTime &now, int weeks, const QTimeZone &zone)
 {

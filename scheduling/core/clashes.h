@@ -8,6 +8,7 @@
 #include "taskscheduler.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTimeZone>
@@ -51,6 +52,12 @@ QList<Clash> clashesOf(int subject, const QList<ClashRecording> &recordings, con
 // markers), reminders left out: a reminder neither records nor blocks a recording. A task that
 // cannot be read takes no part. Refreshes the scheduler.
 QList<ClashRecording> clashRecordings(TaskScheduler &scheduler);
+
+// For each recording by name: the starts of its runs that clash, in order, each once.
+QHash<QString, QList<QDateTime>> clashingRuns(const QList<ClashRecording> &recordings, const QList<Clash> &clashes);
+
+// "Clashes ahead: Fri 18 Dec 20:00, Fri 25 Dec 20:00": up to five starts, then "and N more".
+QString clashDatesText(const QList<QDateTime> &starts, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 // The question the creator and the editor ask before they write a recording whose trigger clashes
 // with another recording of the scheduler within weeks from now: "This recording overlaps TITLE on

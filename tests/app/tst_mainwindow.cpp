@@ -29,6 +29,7 @@ private Q_SLOTS:
     void listSortsAndKeepsItsSort();
     void detailPanelShowsTheComputedEnd();
     void refusedTaskKeepsItsRow();
+    void clashesAheadAreMarked();
     void sideMenuAndModes();
     void draggingByTheTitleMovesTheWindow();
     void optionsEntry_data();
@@ -393,6 +394,43 @@ void TestMainWindow::remoteReachesEveryControl()
     f.clickEntry(5);
     QVERIFY(f.child<QWidget>("ListLibrary")->isVisible());
     QCOMPARE(qvpvr::test::remoteTraps(f.w.get()), QStringList());
+}
+
+void TestMainWindow::clashesAheadAreMarked()
+{
+    // News runs daily 20:00-21:00, Film on Mondays from 20:30: they clash every Monday, today (a
+    // Monday) included; Sport clashes with nothing.
+    Window w;
+    test::addRecording(w.t, QStringLiteral("News"), 4, QTime(20, 0), 60, TriggerType::Daily);
+    test::addRecording(w.t, QStringLiteral("Film"), 5, QTime(20, 30), 30, TriggerType::Weekly);
+    test::addRecording(w.t, QStringLiteral("Sport"), 6, QTime(14, 0), 30, TriggerType::Once);
+    QVERIFY(w.open());
+    const auto rowOf = [&](const QString &title) {
+        for (int row = 0; row < w.list()->model()->rowCount(); ++row)
+            if (w.cell(row, 0) == title)
+                return row;
+        return -1;
+    };
+    const auto tip = [&](const QString &title) {
+        return w.list()->model()->index(rowOf(title), 0).data(Qt::ToolTipRole).toString();
+    };
+    const QString mondays = QStringLiteral("Clashes ahead: Mon 7 Dec 20:30, Mon 14 Dec 20:30, Mon 21 Dec 20:30, "
+                                           "Mon 28 Dec 20:30, Mon 4 Jan 20:30 and 3 more"); // eight weeks
+    QCOMPARE(tip(QStringLiteral("Film")), mondays);
+    QVERIFY(tip(QStringLiteral("News")).startsWith(QStringLiteral("Clashes ahead: Mon 7 Dec 20:00, Mon 14 Dec 20:00")));
+    QCOMPARE(tip(QStringLiteral("Sport")), QString());
+    // The mark: the icon of a clashing row differs from the plain icon of its kind.
+    const auto picture = [&](const QString &title) {
+        return w.list()->model()->index(rowOf(title), 0).data(Qt::DecorationRole).value<QIcon>().pixmap(32).toImage();
+    };
+    QVERIFY(picture(QStringLiteral("Film")) != picture(QStringLiteral("Sport")));
+
+    auto *clashes = w.child<QLabel>("lblclashes");
+    w.list()->setCurrentIndex(w.list()->model()->index(rowOf(QStringLiteral("Film")), 0));
+    QVERIFY(clashes->isVisible());
+    QCOMPARE(clashes->text(), mondays);
+    w.list()->setCurrentIndex(w.list()->model()->index(rowOf(QStringLiteral("Sport")), 0));
+    QVERIFY(!clashes->isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)

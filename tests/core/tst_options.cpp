@@ -105,7 +105,7 @@ void TestOptions::flags_data()
     QTest::newRow("main: none") << OptionsOf::MainWindow << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0, 8} << "hh:mm AP";
     QTest::newRow("creator: none") << OptionsOf::ScheduleCreator << QByteArray() << QList<int>{0, 0, 0, 0, 0, 0, 8}
                                    << "hh:mm AP";
-    QTest::newRow("main: all") << OptionsOf::MainWindow << all << QList<int>{1, 0, 0, 0, 0, 0, 8} << "hh:mm AP";
+    QTest::newRow("main: all") << OptionsOf::MainWindow << all << QList<int>{1, 0, 0, 0, 0, 0, 3} << "hh:mm AP";
     QTest::newRow("creator: all") << OptionsOf::ScheduleCreator << all << QList<int>{0, 1, 1, 1, 5, 1, 3} << "HH:mm";
     // The editor reads the by-pass option for its clash notice only.
     QTest::newRow("editor: all") << OptionsOf::ScheduleEditor << all << QList<int>{0, 1, 0, 1, 5, 1, 3} << "HH:mm";
