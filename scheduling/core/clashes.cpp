@@ -17,34 +17,62 @@ int dayBit(QDate date)
     return 1 << (date.dayOfWeek() % 7); // Qt counts Monday 1 .. Sunday 7; the mask starts at Sunday
 }
 
-// The minute a moment lies in, counted from the epoch.
-qint64 minuteOf(const QDateTime &moment)
-{
-    const qint64 ms = moment.toMSecsSinceEpoch();
-    return ms >= 0 ? ms / 60000 : -((-ms + 59999) / 60000);
-}
-
 struct Run
 {
     qint64 start; // minutes since the epoch
     qint64 end;   // start + duration
     int recording;
-    QDateTime at;
+    qint64 at; // milliseconds since the epoch: the moment it starts
 };
 
-} // namespace
-
-QList<QDateTime> runsBetween(const Trigger &trigger, const QDateTime &from, const QDateTime &to, const QTimeZone &zone)
+// The local days of a horizon, each with the offset from UTC in force all through it and 28 hours
+// either side when no clock change falls there; such a day's times need no look-up in the zone.
+// A day near a change goes the whole way (firstLocalOccurrence).
+class LocalDays
 {
-    QList<QDateTime> runs;
+public:
+    LocalDays(const QTimeZone &zone, QDate first, QDate last) : m_zone(zone), m_first(first)
+    {
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            const QDateTime from = QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(-28 * 3600);
+            const QDateTime to = from.addSecs((24 + 2 * 28) * 3600);
+            const QTimeZone::OffsetData change = zone.nextTransition(from);
+            const bool steady = !change.atUtc.isValid() || change.atUtc > to;
+            m_offsets.push_back(steady ? std::optional<int>(zone.offsetFromUtc(from)) : std::nullopt);
+        }
+    }
+
+    // The moment the service starts a run of day at time, in milliseconds since the epoch.
+    qint64 at(QDate day, QTime time) const
+    {
+        const qint64 index = m_first.daysTo(day);
+        if (index >= 0 && index < qint64(m_offsets.size()) && m_offsets[size_t(index)]) {
+            constexpr qint64 epochDay = 2440588; // the Julian day of 1970-01-01
+            return (day.toJulianDay() - epochDay) * 86400000 + time.msecsSinceStartOfDay()
+                   - qint64(*m_offsets[size_t(index)]) * 1000;
+        }
+        return firstLocalOccurrence(day, time, m_zone).toMSecsSinceEpoch();
+    }
+
+private:
+    QTimeZone m_zone;
+    QDate m_first;
+    std::vector<std::optional<int>> m_offsets;
+};
+
+// The starts of trigger's runs from `from` to `to` (milliseconds since the epoch), in order.
+std::vector<qint64> runStarts(const Trigger &trigger, qint64 from, qint64 to, const LocalDays &days, QDate firstDay,
+                              QDate lastDay)
+{
+    std::vector<qint64> runs;
     if (!trigger.beginDate.isValid() || !trigger.startTime.isValid() || from >= to)
         return runs;
     const QTime start(trigger.startTime.hour(), trigger.startTime.minute());
     const bool limited = trigger.hasEndDate() && trigger.endDate.isValid();
     const auto keep = [&](QDate day) {
-        const QDateTime run = firstLocalOccurrence(day, start, zone);
+        const qint64 run = days.at(day, start);
         if (run >= from && run < to)
-            runs.append(run);
+            runs.push_back(run);
     };
     if (trigger.type == TriggerType::Once) {
         if (!limited || trigger.beginDate <= trigger.endDate)
@@ -56,16 +84,28 @@ QList<QDateTime> runsBetween(const Trigger &trigger, const QDateTime &from, cons
     const int mask = trigger.type == TriggerType::Weekly ? trigger.daysOfWeek & 0x7f : 0x7f;
     if (mask == 0)
         return runs;
-    // A run is at most a day's offset change away from its local date: a day either side covers
-    // every run that can start in the horizon.
-    QDate last = to.toTimeZone(zone).date().addDays(1);
-    if (limited)
-        last = std::min(last, trigger.endDate);
-    for (QDate day = std::max(from.toTimeZone(zone).date().addDays(-1), trigger.beginDate); day <= last;
-         day = day.addDays(1)) {
+    const QDate last = limited ? std::min(lastDay, trigger.endDate) : lastDay;
+    for (QDate day = std::max(firstDay, trigger.beginDate); day <= last; day = day.addDays(1)) {
         if (mask & dayBit(day))
             keep(day);
     }
+    return runs;
+}
+
+} // namespace
+
+QList<QDateTime> runsBetween(const Trigger &trigger, const QDateTime &from, const QDateTime &to, const QTimeZone &zone)
+{
+    QList<QDateTime> runs;
+    if (from >= to)
+        return runs;
+    // A run is at most a day's offset change away from its local date: a day either side covers
+    // every run that can start in the horizon.
+    const QDate firstDay = from.toTimeZone(zone).date().addDays(-1);
+    const QDate lastDay = to.toTimeZone(zone).date().addDays(1);
+    const LocalDays days(zone, firstDay, lastDay);
+    for (const qint64 at : runStarts(trigger, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), days, firstDay, lastDay))
+        runs.append(QDateTime::fromMSecsSinceEpoch(at, zone));
     return runs;
 }
 
@@ -76,12 +116,19 @@ std::vector<Run> sortedRuns(const QList<ClashRecording> &recordings, const QDate
                             const QTimeZone &zone)
 {
     std::vector<Run> runs;
+    if (from >= to)
+        return runs;
+    const QDate firstDay = from.toTimeZone(zone).date().addDays(-1);
+    const QDate lastDay = to.toTimeZone(zone).date().addDays(1);
+    const LocalDays days(zone, firstDay, lastDay);
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
     for (int i = 0; i < recordings.size(); ++i) {
         const int minutes = recordings.at(i).trigger.duration;
         if (minutes <= 0)
             continue; // a run of no length meets nothing
-        for (const QDateTime &at : runsBetween(recordings.at(i).trigger, from, to, zone)) {
-            const qint64 start = minuteOf(at);
+        for (const qint64 at : runStarts(recordings.at(i).trigger, fromMs, toMs, days, firstDay, lastDay)) {
+            const qint64 start = at >= 0 ? at / 60000 : -((-at + 59999) / 60000);
             runs.push_back(Run{start, start + minutes, i, at});
         }
     }
@@ -107,9 +154,10 @@ void sweep(const std::vector<Run> &runs, const std::function<void(const Run &, c
     }
 }
 
-Clash clashOf(const Run &a, const Run &b)
+Clash clashOf(const Run &a, const Run &b, const QTimeZone &zone)
 {
-    return Clash{a.recording, b.recording, a.at, b.at, int(std::min(a.end, b.end) - std::max(a.start, b.start))};
+    return Clash{a.recording, b.recording, QDateTime::fromMSecsSinceEpoch(a.at, zone),
+                 QDateTime::fromMSecsSinceEpoch(b.at, zone), int(std::min(a.end, b.end) - std::max(a.start, b.start))};
 }
 
 } // namespace
@@ -118,7 +166,7 @@ QList<Clash> findClashes(const QList<ClashRecording> &recordings, const QDateTim
                          const QTimeZone &zone)
 {
     QList<Clash> clashes;
-    sweep(sortedRuns(recordings, from, to, zone), [&](const Run &a, const Run &b) { clashes.append(clashOf(a, b)); });
+    sweep(sortedRuns(recordings, from, to, zone), [&](const Run &a, const Run &b) { clashes.append(clashOf(a, b, zone)); });
     std::stable_sort(clashes.begin(), clashes.end(), [&](const Clash &a, const Clash &b) {
         if (a.firstStart != b.firstStart)
             return a.firstStart < b.firstStart;
@@ -134,15 +182,28 @@ QList<Clash> findClashes(const QList<ClashRecording> &recordings, const QDateTim
 QList<Clash> clashesOf(int subject, const QList<ClashRecording> &recordings, const QDateTime &from,
                        const QDateTime &to, const QTimeZone &zone)
 {
+    // Only the subject's runs are looked at: each meets the runs that start before it ends and no
+    // longer before it starts than the longest run lasts, found in the runs sorted by start.
+    const std::vector<Run> runs = sortedRuns(recordings, from, to, zone);
+    qint64 longest = 0;
+    for (const Run &run : runs)
+        longest = std::max(longest, run.end - run.start);
     QList<Clash> clashes;
-    sweep(sortedRuns(recordings, from, to, zone), [&](const Run &a, const Run &b) {
-        if (a.recording == subject || b.recording == subject)
-            clashes.append(clashOf(a, b));
-    });
-    const auto ownStart = [subject](const Clash &c) { return c.first == subject ? c.firstStart : c.secondStart; };
-    std::stable_sort(clashes.begin(), clashes.end(),
-                     [&](const Clash &a, const Clash &b) { return ownStart(a) < ownStart(b); });
-    return clashes;
+    for (const Run &own : runs) {
+        if (own.recording != subject)
+            continue;
+        auto other = std::lower_bound(runs.begin(), runs.end(), own.start - longest,
+                                      [](const Run &r, qint64 start) { return r.start < start; });
+        for (; other != runs.end() && other->start < own.end; ++other) {
+            if (other->recording == subject || other->end <= own.start)
+                continue;
+            const bool ownFirst = own.start < other->start
+                                  || (own.start == other->start
+                                      && recordings.at(subject).name < recordings.at(other->recording).name);
+            clashes.append(ownFirst ? clashOf(own, *other, zone) : clashOf(*other, own, zone));
+        }
+    }
+    return clashes; // in the order of the subject's runs, the others by start
 }
 
 QList<ClashRecording> clashRecordings(TaskScheduler &scheduler)
