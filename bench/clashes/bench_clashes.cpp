@@ -49,13 +49,7 @@ int main(int argc, char **argv)
 
             TaskScheduler forWalk(store, clock);
             t.restart();
-            forWalk.refresh();
-            for (int i = 1; i <= forWalk.count(); ++i) {
-                const Task task = forWalk.item(i);
-                checksum += task.markerText().size() + task.triggers().item(1).duration;
-                if (const std::optional<QDateTime> next = task.nextRunTime())
-                    checksum += next->time().minute();
-            }
+            checksum += bench::walkStore(forWalk);
             walk.append(t.nsecsElapsed() / 1e6);
         }
         const double c = bench::median(check);

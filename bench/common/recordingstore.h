@@ -32,6 +32,22 @@ inline void fillRecordingStore(TaskScheduler &scheduler, int count)
     }
 }
 
+// The task component's own walk of a store, the floor the checks are measured against: refresh,
+// then every task's marker, trigger 1 and next run. Returns a sum of what it read, so that nothing
+// is left out as unused.
+inline qint64 walkStore(TaskScheduler &scheduler)
+{
+    qint64 checksum = 0;
+    scheduler.refresh();
+    for (int i = 1; i <= scheduler.count(); ++i) {
+        const Task task = scheduler.item(i);
+        checksum += task.markerText().size() + task.triggers().item(1).duration;
+        if (const std::optional<QDateTime> next = task.nextRunTime())
+            checksum += next->time().minute();
+    }
+    return checksum;
+}
+
 inline double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
