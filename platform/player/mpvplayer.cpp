@@ -54,6 +54,8 @@ public:
         }
         m_drawer = new QObject;
         m_drawer->moveToThread(&m_thread);
+        // Gone with its thread, and with it the drawing it was still asked for.
+        connect(&m_thread, &QThread::finished, m_drawer, &QObject::deleteLater);
         m_thread.setObjectName(QStringLiteral("mpv picture"));
         m_thread.start();
         mpv_render_context_set_update_callback(
@@ -64,7 +66,6 @@ public:
         if (!m_render)
             return;
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        QMetaObject::invokeMethod(m_drawer, [drawer = m_drawer] { delete drawer; }, Qt::QueuedConnection);
         m_thread.quit();
         m_thread.wait();
         mpv_render_context_free(m_render);
