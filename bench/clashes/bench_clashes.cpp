@@ -31,29 +31,10 @@ int main(int argc, char **argv)
     constexpr int kRounds = 7;
     std::printf("   tasks   every run med ms   walk med ms   ratio (goal: within 3x)\n");
     for (int count : {1000, 10000}) {
-        QTemporaryDir dir;
-        const auto store = std::make_shared<LocalTaskStore>(dir.path());
-        {
-            TaskScheduler scheduler(store, clock);
-            bench::fillRecordingStore(scheduler, count);
-        }
-        QList<double> check;
-        QList<double> walk;
-        qint64 checksum = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            TaskScheduler forCheck(store, clock);
-            QElapsedTimer t;
-            t.start();
-            checksum += recording::clashQuestion(forCheck, daily, QString(), now, 8).value_or(QString()).size();
-            check.append(t.nsecsElapsed() / 1e6);
-
-            TaskScheduler forWalk(store, clock);
-            t.restart();
-            checksum += bench::walkStore(forWalk);
-            walk.append(t.nsecsElapsed() / 1e6);
-        }
-        const double c = bench::median(check);
-        const double w = bench::median(walk);
+        const auto [c, w] = bench::timeAgainstWalk(count, kRounds, clock, [&](TaskScheduler &scheduler) {
+            if (recording::clashQuestion(scheduler, daily, QString(), now, 8).value_or(QString()).isEmpty())
+                std::fprintf(stderr, "no clash found\n");
+        });
         std::printf("  %6d   %16.1f   %11.1f   %5.2f\n", count, c, w, c / w);
     }
     return 0;

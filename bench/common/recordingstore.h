@@ -5,8 +5,16 @@
 #include "recordingtask.h"
 #include "taskscheduler.h"
 
+#include "localtaskstore.h"
+
+#include <QElapsedTimer>
 #include <QList>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace qvpvr::bench {
 
@@ -52,6 +60,36 @@ inline double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// Fills a store with count recordings, then times check (on a scheduler of its own over the store)
+// and walkStore of the same store, rounds times each: the medians in milliseconds, check first.
+inline std::pair<double, double> timeAgainstWalk(int count, int rounds, const std::shared_ptr<Clock> &clock,
+                                                 const std::function<void(TaskScheduler &)> &check)
+{
+    QTemporaryDir dir;
+    const auto store = std::make_shared<LocalTaskStore>(dir.path());
+    {
+        TaskScheduler scheduler(store, clock);
+        fillRecordingStore(scheduler, count);
+    }
+    QList<double> checks;
+    QList<double> walks;
+    qint64 checksum = 0;
+    for (int round = 0; round < rounds; ++round) {
+        TaskScheduler forCheck(store, clock);
+        QElapsedTimer t;
+        t.start();
+        check(forCheck);
+        checks.append(t.nsecsElapsed() / 1e6);
+        TaskScheduler forWalk(store, clock);
+        t.restart();
+        checksum += walkStore(forWalk);
+        walks.append(t.nsecsElapsed() / 1e6);
+    }
+    if (checksum == -1)
+        std::abort(); // never: keeps the walk's reading from being left out
+    return {median(checks), median(walks)};
 }
 
 } // namespace qvpvr::bench

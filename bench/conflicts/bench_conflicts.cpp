@@ -34,30 +34,10 @@ int main(int argc, char **argv)
     const QDateTime start(QDate(2027, 12, 4), QTime(20, 0));
     std::printf("   tasks   TimeConflict med ms   walk med ms   ratio\n");
     for (int count : {1000, 10000}) {
-        QTemporaryDir dir;
-        const auto store = std::make_shared<LocalTaskStore>(dir.path());
-        {
-            TaskScheduler scheduler(store, clock);
-            bench::fillRecordingStore(scheduler, count);
-        }
-        QList<double> check;
-        QList<double> walk;
-        qint64 checksum = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            TaskScheduler forCheck(store, clock);
-            QElapsedTimer t;
-            t.start();
-            if (recording::TimeConflict(forCheck, start, 30))
+        const auto [c, w] = bench::timeAgainstWalk(count, kRounds, clock, [&](TaskScheduler &scheduler) {
+            if (recording::TimeConflict(scheduler, start, 30))
                 std::fprintf(stderr, "unexpected overlap\n");
-            check.append(t.nsecsElapsed() / 1e6);
-
-            TaskScheduler forWalk(store, clock);
-            t.restart();
-            checksum += bench::walkStore(forWalk);
-            walk.append(t.nsecsElapsed() / 1e6);
-        }
-        const double c = bench::median(check);
-        const double w = bench::median(walk);
+        });
         std::printf("  %6d   %19.1f   %11.1f   %5.2f\n", count, c, w, c / w);
     }
     return 0;
