@@ -185,19 +185,15 @@ void qvpvrsched::ListTasks_ColumnClick(int column)
 
 void qvpvrsched::markClashes(QList<recording::ListRow> &rows)
 {
-    // Every run ahead of every recording against every other's: a row whose recording clashes
-    // carries the starts of its clashing runs.
-    try {
-        const QList<recording::ClashRecording> recordings = recording::clashRecordings(scheduler());
-        const QDateTime now = m_services.clock->now();
-        const QHash<QString, QList<QDateTime>> runs = recording::clashingRuns(
-            recordings, recording::findClashes(recordings, now, now.addDays(7 * qint64(m_options.ClashWeeks)),
-                                               QTimeZone::systemTimeZone()));
-        for (recording::ListRow &row : rows)
-            row.clashes = runs.value(row.taskName);
-    } catch (const PlatformError &e) {
-        writeLog(QStringLiteral("listrefresh: clashes: ") + e.message());
-    }
+    // Every run ahead of every recording against every other's, from the triggers the walk read: a
+    // row whose recording clashes carries the starts of its clashing runs.
+    const QList<recording::ClashRecording> recordings = recording::clashRecordings(rows);
+    const QDateTime now = m_services.clock->now();
+    const QHash<QString, QList<QDateTime>> runs = recording::clashingRuns(
+        recordings, recording::findClashes(recordings, now, now.addDays(7 * qint64(m_options.ClashWeeks)),
+                                           QTimeZone::systemTimeZone()));
+    for (recording::ListRow &row : rows)
+        row.clashes = runs.value(row.taskName);
 }
 
 void qvpvrsched::clearDetails()

@@ -253,6 +253,15 @@ QString clashDatesText(const QList<QDateTime> &starts, const QTimeZone &zone)
     return text;
 }
 
+QList<ClashRecording> clashRecordings(const QList<ListRow> &rows)
+{
+    QList<ClashRecording> recordings;
+    for (const ListRow &row : rows)
+        if (row.clashTrigger)
+            recordings.append(ClashRecording{row.taskName, row.title, *row.clashTrigger});
+    return recordings;
+}
+
 std::optional<QString> clashQuestion(TaskScheduler &scheduler, const Trigger &trigger, const QString &replacing,
                                      const QDateTime &now, int weeks, const QTimeZone &zone)
 {

@@ -4,6 +4,7 @@
 // Here the triggers of the recordings are expanded into their runs over a horizon, as the task
 // service will run them, and every two runs of different recordings that overlap are found, under
 // the designed rule: minute boundaries, and recordings that only touch do not clash.
+#include "recordinglist.h"
 #include "taskdefinition.h"
 #include "taskscheduler.h"
 
@@ -43,6 +44,9 @@ struct Clash
 // sorted by start: each run meets only the runs still going on.
 QList<Clash> findClashes(const QList<ClashRecording> &recordings, const QDateTime &from, const QDateTime &to,
                          const QTimeZone &zone);
+
+// The same from the rows of a list walk, which read every task already.
+QList<ClashRecording> clashRecordings(const QList<ListRow> &rows);
 
 // The clashes of one recording (index `subject`) with the others, in order of its own runs.
 QList<Clash> clashesOf(int subject, const QList<ClashRecording> &recordings, const QDateTime &from,

@@ -67,6 +67,8 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
             if (refused.isEmpty()) {
                 row->startTime = task.nextRunTime();
                 row->start = row->startTime ? dateText(*row->startTime) : QString();
+                if (isRecordingMarker(marker) && kind != RowKind::Reminder && task.triggers().count() > 0)
+                    row->clashTrigger = task.triggers().item(1);
             }
             const std::optional<QString> channel = channelOf(parameters, channelSwitch);
             if (!channel)

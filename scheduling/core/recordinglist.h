@@ -30,6 +30,9 @@ struct ListRow
     int minutes = 0;                    // trigger 1's duration
     QString error; // why the task is refused or its row is not whole; the detail panel shows it
     QList<QDateTime> clashes; // the starts of its runs ahead that clash with another recording's
+    // Trigger 1 of a recording the overlap checks count (the program's markers, no reminder, read
+    // whole); nothing for any other row.
+    std::optional<Trigger> clashTrigger;
 };
 
 struct ListWalk
