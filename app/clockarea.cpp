@@ -3,7 +3,12 @@
 // of the library's drive.
 #include "qvpvrsched.h"
 
+#include "backend.h"
+#include "clashes.h"
 #include "freespace.h"
+#include "libraryrow.h"
+#include "recordingsmodel.h"
+#include "twips.h"
 #include "volume.h"
 
 #include <QAbstractItemView>
@@ -37,6 +42,14 @@ void qvpvrsched::buildClockArea()
     LblDrvSpace1->setToolTip(QStringLiteral("Free Space available in drive storing your recorded videos"));
     LblDrvSpace1->setWordWrap(true);
     LblDrvSpace1->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    for (QLabel **label : {&lblhoursleft, &lblweekneed}) {
+        *label = new QLabel(this);
+        (*label)->setWordWrap(true);
+        (*label)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
+    lblhoursleft->setObjectName(QStringLiteral("lblhoursleft"));
+    lblhoursleft->setToolTip(QStringLiteral("At the size a minute of the last recordings took"));
+    lblweekneed->setObjectName(QStringLiteral("lblweekneed"));
 
     // The tray menu: offered by the icon only once the window has been drawn.
     mnu = new QMenu(this);
@@ -187,4 +200,69 @@ void qvpvrsched::FreeDiskSpace()
     const QString folder = m_paths.libraryFolder.isEmpty() ? m_paths.LibPath : m_paths.libraryFolder;
     const std::optional<Volume> volume = volumeOf(folder);
     LblDrvSpace1->setText(volume ? freeSpaceCaption(folder, volume->mountPoint, volume->bytesAvailable) : QString());
+    m_freeBytes = volume ? std::optional<qint64>(volume->bytesAvailable) : std::nullopt;
+
+    if (!(m_recordingRate > 0))
+        learnRecordingRate(library::listVideoFiles(folder)); // else the library's last listing told it
+    showRecordingRoom();
+}
+
+void qvpvrsched::learnRecordingRate(const QList<library::FileEntry> &files)
+{
+    // A minute of recording takes what the last recordings took, or before there are any, what the
+    // recorder's backend is known to write.
+    const std::optional<double> recent = library::recentByteRate(files, m_services.clock->now());
+    if (recent) {
+        m_recordingRate = *recent;
+        return;
+    }
+    const recorder::RecorderConfig config = recorder::readRecorderConfig(settingsReader());
+    m_recordingRate = recorder::nominalByteRate(recorder::chooseBackend(config.backend, recorder::scanHardware()).backend);
+}
+
+void qvpvrsched::showRecordingRoom()
+{
+    qint64 needed = 0;
+    const QDateTime now = m_services.clock->now();
+    for (int row = 0; row < m_tasksModel->rowCount(); ++row) {
+        const recording::ListRow &listed = m_tasksModel->row(row);
+        if (!listed.clashTrigger)
+            continue; // reminders and other schedulers' tasks record nothing here
+        const qsizetype runs =
+            recording::runsBetween(*listed.clashTrigger, now, now.addDays(7), QTimeZone::systemTimeZone()).size();
+        needed += qint64(double(runs) * listed.clashTrigger->duration * 60 * m_recordingRate);
+    }
+    lblhoursleft->setText(m_freeBytes ? recordingLeftText(*m_freeBytes, m_recordingRate) : QString());
+    lblweekneed->setText(m_freeBytes ? weekNeedText(needed) : QString());
+    const bool short_ = m_freeBytes && needed > *m_freeBytes;
+    lblweekneed->setProperty("warning", short_);
+    QPalette p = lblweekneed->palette();
+    p.setColor(QPalette::WindowText, short_ ? QColor(0xff, 0x8a, 0x50) : LblDrvSpace1->palette().color(QPalette::WindowText));
+    lblweekneed->setPalette(p);
+    QFont f = lblweekneed->font();
+    f.setBold(short_);
+    lblweekneed->setFont(f);
+    lblweekneed->setToolTip(short_ ? QStringLiteral("The recordings of the next seven days need more than the free space")
+                                   : QString());
+    placeDriveLines();
+}
+
+void qvpvrsched::placeDriveLines()
+{
+    // Stacked up from the window's foot: the free space, then the hours it records, then what the
+    // week needs.
+    const QRect column = twipsRect(60, 4560, 1380, 780);
+    constexpr int gap = 3; // between the lines, which wrap: where one ends shows
+    int bottom = column.bottom() + 1;
+    for (QLabel *label : {lblweekneed, lblhoursleft, LblDrvSpace1}) {
+        const int height = label->text().isEmpty() ? 0 : label->heightForWidth(column.width());
+        label->setGeometry(column.left(), bottom - height, column.width(), height);
+        label->setVisible(height > 0 || label == LblDrvSpace1);
+        if (height > 0)
+            bottom -= height + gap;
+    }
+    // Long figures take a line more: the entry's description above gives way rather than be
+    // written over.
+    const QRect description = twipsRect(60, 3390, 1380, 600);
+    Label16->setGeometry(description.adjusted(0, 0, 0, std::min(0, bottom - description.bottom() - 1)));
 }

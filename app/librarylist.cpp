@@ -155,6 +155,8 @@ void qvpvrsched::refreshLibrary(const QString &selectFile, int fallbackRow)
     TxtLibPath->setText(folder);
     TxtLibPath->setFocusPolicy(Qt::NoFocus);
     const QList<library::FileEntry> files = library::listVideoFiles(folder);
+    learnRecordingRate(files);
+    showRecordingRoom();
 
     writeLog(QStringLiteral("listlibrefresh: dir.path=") + folder);
     writeLog(QStringLiteral("listlibrefresh: file1.path=") + folder);

@@ -132,10 +132,13 @@ void qvpvrsched::buildLayout()
     }
 
     // Side menu, what its entry does, and the free space for recordings.
-    ListView2->setGeometry(twipsRect(60, 600, 1380, 2940));
-    Label16->setGeometry(twipsRect(60, 3600, 1380, 960));
+    // Four rows of entries; what the entry does in two lines under them; the free-space lines
+    // stacked up from the foot (placeDriveLines).
+    ListView2->setGeometry(twipsRect(60, 600, 1380, 2760));
+    Label16->setGeometry(twipsRect(60, 3390, 1380, 600)); // less when the free-space lines need it
     LblDrvSpace1->setGeometry(twipsRect(60, 4560, 1380, 780));
-    small(LblDrvSpace1);
+    for (QLabel *label : {LblDrvSpace1, lblhoursleft, lblweekneed})
+        small(label);
 
     // The two lists share one place; the detail panel or the library folder lies below.
     ListTasks->setGeometry(twipsRect(1500, 600, 7800, 2520));

@@ -9,6 +9,7 @@
 // and the quick preview).
 #include "diagnosticlog.h"
 #include "guard.h"
+#include "libraryrow.h"
 #include "notificationicon.h"
 #include "options.h"
 #include "paths.h"
@@ -131,6 +132,10 @@ private:
     void ListViewSetSpacing(int cx, int cy, QListWidget *list);
 
     void CreateSchedule();
+    void ShowWeek(); // "Week at a glance"; Enter there selects the chosen recording's row
+    void showRecordingRoom(); // the lines below the free space: hours left, the week's need
+    void placeDriveLines();
+    void learnRecordingRate(const QList<qvpvr::library::FileEntry> &files);
 
     // editschedule.cpp
     void EditSchedule();
@@ -266,6 +271,10 @@ private:
     QLabel *lblTimeZone;
     QComboBox *Combo1;  // the zone list
     QLabel *LblDrvSpace1; // free space on the library's drive
+    QLabel *lblhoursleft; // ... as hours of recording
+    QLabel *lblweekneed;  // what the recordings of the next seven days need; a warning beyond the free space
+    std::optional<qint64> m_freeBytes; // on the library's drive, as last read
+    double m_recordingRate = 0;        // bytes a second of a recording, as the library or the recorder says
     QMenu *mnu;         // the notification-area icon's menu
     QWidget *PictureMedia;
     QPushButton *Command1;

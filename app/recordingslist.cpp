@@ -115,6 +115,7 @@ void qvpvrsched::ListRefresh()
         m_tasksModel->setRows(std::move(walk.rows));
     }
     FormatLists();
+    showRecordingRoom(); // what the recordings of the week need
     watchStore();
     tellIfStoreReadOnly();
 

@@ -7,6 +7,7 @@
 #include "qvschednew.h"
 #include "recordingsmodel.h"
 #include "remotekeys.h"
+#include "weekview.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -27,7 +28,8 @@ namespace {
 const QStringList kSchedulerEntries = {
     QStringLiteral("Create a new schedule"),      QStringLiteral("Change selected schedule"),
     QStringLiteral("Delete selected schedule"),   QStringLiteral("Refresh Scheduled programs"),
-    QStringLiteral("Switch to Library Mode"),     QStringLiteral("Quit DU ZUR Ozureruza")};
+    QStringLiteral("Switch to Library Mode"),     QStringLiteral("Quit DU ZUR Ozureruza"),
+    QStringLiteral("Week at a glance")};
 const QStringList kLibraryEntries = {
     QStringLiteral("Create a new folder"),        QStringLiteral("Move selected file"),
     QStringLiteral("Delete selected Video file"), QStringLiteral("Rename selected Video file"),
@@ -158,7 +160,7 @@ void qvpvrsched::buildListViewMenus()
         showDetails(0);
 
     ListView2->clear();
-    for (int i = 1; i <= 6; ++i)
+    for (qsizetype i = 1; i <= kSchedulerEntries.size(); ++i)
         new QListWidgetItem(QIcon(), QString(), ListView2);
     writeLog(QStringLiteral("initlistviewmenus: mainmenu completed"));
     Label16->setText(kSchedulerEntries.at(0));
@@ -171,7 +173,7 @@ void qvpvrsched::buildListViewMenus()
     Label16->setText(kSchedulerEntries.at(0)); // the remote's current-row change above says nothing yet
 
     ListViewSetSpacing(12, 28, ListMedia);
-    ListViewSetSpacing(12, 28, ListView2);
+    ListViewSetSpacing(12, 14, ListView2); // four rows: Scheduler mode has seven entries
     SetMenuIcons();
 }
 
@@ -179,6 +181,15 @@ void qvpvrsched::SetMenuIcons()
 {
     const artwork::Mode mode = isLibraryMode() ? artwork::Mode::Library : artwork::Mode::Scheduler;
     const QStringList &descriptions = isLibraryMode() ? kLibraryEntries : kSchedulerEntries;
+    // Scheduler mode has an entry more than Library mode; the grid is laid out again at once, not
+    // at the view's next turn, so that the entries are never drawn at stale places.
+    if (ListView2->count() != descriptions.size()) {
+        while (ListView2->count() > descriptions.size())
+            delete ListView2->takeItem(ListView2->count() - 1);
+        while (ListView2->count() < descriptions.size())
+            new QListWidgetItem(QIcon(), QString(), ListView2);
+        ListView2->doItemsLayout();
+    }
     const QList<QListWidgetItem *> selected = ListView2->selectedItems();
     const int s = selected.isEmpty() ? 0 : ListView2->row(selected.first()) + 1;
     for (int i = 1; i <= ListView2->count(); ++i) {
@@ -191,10 +202,11 @@ void qvpvrsched::SetMenuIcons()
 
 void qvpvrsched::ListView2_ItemClick(QListWidgetItem *item)
 {
+    const QStringList &descriptions = isLibraryMode() ? kLibraryEntries : kSchedulerEntries;
     const int entry = ListView2->row(item) + 1;
-    if (entry < 1 || entry > 6)
+    if (entry < 1 || entry > descriptions.size())
         return;
-    Label16->setText((isLibraryMode() ? kLibraryEntries : kSchedulerEntries).at(entry - 1));
+    Label16->setText(descriptions.at(entry - 1));
     SetMenuIcons();
 }
 
@@ -228,7 +240,21 @@ void qvpvrsched::runEntry(int entry)
     case 4: ListRefresh(); break;
     case 5: SwitchMode(); break;
     case 6: close(); break;
+    case 7: ShowWeek(); break;
     }
+}
+
+void qvpvrsched::ShowWeek()
+{
+    QList<recording::ListRow> rows;
+    for (int row = 0; row < m_tasksModel->rowCount(); ++row)
+        rows << m_tasksModel->row(row);
+    WeekAtAGlance week(recording::clashRecordings(rows), [this] { return m_services.clock->now(); },
+                       QTimeZone::systemTimeZone(), this);
+    qvpvr::remotekeys::runModal(week, ListTasks);
+    const int row = week.chosenTask().isEmpty() ? -1 : m_tasksModel->rowOfTask(week.chosenTask());
+    if (row >= 0)
+        selectRow(row);
 }
 
 void qvpvrsched::SwitchMode()

@@ -22,10 +22,11 @@ namespace qvpvr::artwork {
 namespace {
 
 constexpr int EntryCount = 6;
+constexpr int SchedulerEntryCount = 7;
 
 // File names of the entries, top to bottom, as make_artwork.py writes them.
-constexpr std::array<const char *, EntryCount> SchedulerEntries{
-    "new", "change", "delete", "refresh", "library", "quit"};
+constexpr std::array<const char *, SchedulerEntryCount> SchedulerEntries{
+    "new", "change", "delete", "refresh", "library", "quit", "week"};
 constexpr std::array<const char *, EntryCount> LibraryEntries{
     "new-folder", "move", "delete", "rename", "scheduler", "quit"};
 constexpr std::array<const char *, EntryCount> MediaEntries{
@@ -48,20 +49,26 @@ constexpr std::array<const char *, 5> ChromeNames{"close", "minimize", "options"
 const QString Root = QStringLiteral(":/artwork/");
 const QString BackgroundPath = Root + QStringLiteral("list/background.svg");
 
-int entryIndex(int entry)
+int entryIndex(int entry, int count = EntryCount)
 {
-    Q_ASSERT_X(entry >= 1 && entry <= EntryCount, "artwork", "menu entry out of 1..6");
-    return qBound(1, entry, EntryCount) - 1;
+    Q_ASSERT_X(entry >= 1 && entry <= count, "artwork", "menu entry out of range");
+    return qBound(1, entry, count) - 1;
+}
+
+int entryCount(Mode mode)
+{
+    return mode == Mode::Scheduler ? SchedulerEntryCount : EntryCount;
 }
 
 QString menuPath(Mode mode, int altMenu, int entry, bool highlighted)
 {
-    const auto &names = mode == Mode::Scheduler ? SchedulerEntries : LibraryEntries;
+    const int index = entryIndex(entry, entryCount(mode));
+    const char *name = mode == Mode::Scheduler ? SchedulerEntries[size_t(index)] : LibraryEntries[size_t(index)];
     return Root
            + QStringLiteral("menu/%1-%2-%3%4.svg")
                  .arg(mode == Mode::Scheduler ? QStringLiteral("scheduler") : QStringLiteral("library"))
                  .arg(altMenu == 1 ? 1 : 0)
-                 .arg(QLatin1String(names[entryIndex(entry)]),
+                 .arg(QLatin1String(name),
                       highlighted ? QStringLiteral("-hi") : QString());
 }
 
@@ -143,7 +150,7 @@ QStringList allResourcePaths()
     QStringList paths;
     for (Mode mode : {Mode::Scheduler, Mode::Library}) {
         for (int altMenu : {0, 1}) {
-            for (int entry = 1; entry <= EntryCount; ++entry) {
+            for (int entry = 1; entry <= entryCount(mode); ++entry) {
                 for (bool highlighted : {false, true})
                     paths << menuPath(mode, altMenu, entry, highlighted);
             }

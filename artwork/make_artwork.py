@@ -131,6 +131,14 @@ def sched_delete(c):
     return calendar(c) + badge(c, "cross", fill="#e0262c")
 
 
+def week(c):
+    s = calendar(c, grid=False)
+    for x, y, h, fill in ((7, 15.5, 5, c["O"]), (11.5, 17.5, 7, c["O"]), (16, 15, 4.5, "#e84e0e"),
+                          (16, 20.5, 4, c["O"]), (20.5, 18, 6.5, c["O"])):
+        s += f'<rect x="{n(x)}" y="{n(y)}" width="3.5" height="{n(h)}" rx="0.8" fill="{fill}"/>\n'
+    return s
+
+
 def refresh(c):
     return (arc_arrow(16, 16, 9.5, 190, 300, 3.2, 4.8, c)
             + arc_arrow(16, 16, 9.5, 10, 120, 3.2, 4.8, c))
@@ -197,7 +205,8 @@ def clock(c):
 
 MENUS = {
     "scheduler": [("new", sched_new), ("change", sched_change), ("delete", sched_delete),
-                  ("refresh", refresh), ("library", film_reel), ("quit", power)],
+                  ("refresh", refresh), ("library", film_reel), ("quit", power),
+                  ("week", week)],
     "library": [("new-folder", lib_new), ("move", lib_move), ("delete", trash),
                 ("rename", rename), ("scheduler", clock), ("quit", power)],
 }

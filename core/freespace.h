@@ -13,4 +13,12 @@ namespace qvpvr {
 QString freeSpaceCaption(const QString &libPath, const QString &mountPoint, qint64 freeBytes,
                          const QLocale &locale = QLocale::system());
 
+// How long the free space records at bytesPerSecond: "about 12 h 5 min of recording left", whole
+// minutes, rounded down. Nothing is said for a rate of no bytes.
+QString recordingLeftText(qint64 freeBytes, double bytesPerSecond);
+
+// "next 7 days need 3.20 GB": the bytes of the recordings due, in the free-space caption's
+// gigabytes (1,024,000,000 bytes) with two decimals.
+QString weekNeedText(qint64 bytes, const QLocale &locale = QLocale::system());
+
 } // namespace qvpvr

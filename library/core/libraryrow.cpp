@@ -3,6 +3,7 @@
 #include "diagnosticlog.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace qvpvr::library {
 
@@ -136,6 +137,50 @@ QString renamedFileName(const QString &oldName, const QString &answer)
     const qsizetype l = oldName.size();
     const bool recording = l >= 6 && QStringView(oldName).mid(l - 6, 2) == u"QV";
     return answer + (recording ? oldName.right(TailLength) : QStringLiteral(".mpg"));
+}
+
+std::optional<RecordingStamp> recordingStamp(const QString &fileName)
+{
+    if (!isRecordingName(fileName))
+        return std::nullopt;
+    const qsizetype l = fileName.size();
+    const QStringView name(fileName);
+    const std::optional<QDateTime> start =
+        recordingTime(trimBlanks(name.mid(l - 25, 2)), trimBlanks(name.mid(l - 23, 2)), name.mid(l - 20, 4).toString(),
+                      trimBlanks(name.mid(l - 15, 4)));
+    const std::optional<int> minutes = digits(trimBlanks(name.mid(l - 10, 4)), 1, 4);
+    if (!start || !minutes)
+        return std::nullopt;
+    return RecordingStamp{*start, *minutes};
+}
+
+std::optional<double> recentByteRate(const QList<FileEntry> &files, const QDateTime &now, int count)
+{
+    struct Made
+    {
+        QDateTime start;
+        qint64 bytes;
+        int minutes;
+    };
+    QList<Made> made;
+    for (const FileEntry &file : files) {
+        const std::optional<RecordingStamp> stamp = recordingStamp(file.name);
+        // A recording still being made (or one stamped ahead) has not its whole size yet.
+        if (!stamp || stamp->minutes <= 0 || !file.size || *file.size <= 0
+            || stamp->start.addSecs(qint64(stamp->minutes) * 60) > now)
+            continue;
+        made.append({stamp->start, *file.size, stamp->minutes});
+    }
+    if (made.isEmpty())
+        return std::nullopt;
+    std::sort(made.begin(), made.end(), [](const Made &a, const Made &b) { return a.start > b.start; });
+    qint64 bytes = 0;
+    qint64 seconds = 0;
+    for (const Made &m : made.mid(0, count)) {
+        bytes += m.bytes;
+        seconds += qint64(m.minutes) * 60;
+    }
+    return double(bytes) / double(seconds);
 }
 
 QList<FileEntry> listVideoFiles(const QString &folder)

@@ -2,6 +2,7 @@
 // What one row of the library list says about a video file: the program's own recordings are
 // recognised by the fixed 26-character tail of their names and shown with the title, length and
 // recording time read back from it; any other video is shown by its file name.
+#include <QDateTime>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -41,6 +42,15 @@ struct LibraryRow
 LibraryRow libraryRow(int number, const QString &fileName, std::optional<qint64> size,
                       const QLocale &locale = QLocale::system());
 
+// When a recording of the program was made and for how long, as its name says; nothing for
+// another file or a name whose tail names no moment or length.
+struct RecordingStamp
+{
+    QDateTime start;
+    int minutes = 0;
+};
+std::optional<RecordingStamp> recordingStamp(const QString &fileName);
+
 // "1,234,567" in the locale's manner.
 QString sizeText(qint64 bytes, const QLocale &locale = QLocale::system());
 
@@ -57,5 +67,10 @@ struct FileEntry
 // The plain, not hidden files of folder that match the patterns, in alphabetical order without
 // regard to case. An empty or missing folder lists nothing.
 QList<FileEntry> listVideoFiles(const QString &folder);
+
+// The bytes a second the library's recordings take: the size over the length of the last
+// `count` recordings of the program (by the start their names carry) that were over before now,
+// of those with a size and a length. Nothing when there is none.
+std::optional<double> recentByteRate(const QList<FileEntry> &files, const QDateTime &now, int count = 10);
 
 } // namespace qvpvr::library

@@ -249,6 +249,12 @@ std::optional<int> dvbAdapterOf(const QString &device)
     return ok ? std::optional(n) : std::nullopt;
 }
 
+double nominalByteRate(Backend backend)
+{
+    constexpr double megabit = 1000000.0 / 8.0;
+    return backend == Backend::Dvb ? 8 * megabit : 6 * megabit;
+}
+
 QString packageOf(const QString &program)
 {
     if (program == kFfmpeg)

@@ -75,6 +75,11 @@ std::optional<DvbService> dvbServiceFor(const QByteArray &channelsConf, const QS
 // The adapter number of a DVB Device value ("", "1", "/dev/dvb/adapter1"); nothing when unreadable.
 std::optional<int> dvbAdapterOf(const QString &device);
 
+// The bytes a second a backend's recordings take, as a first guess before the library holds any:
+// standard-definition MPEG-2 at the encoder's quality (about 6 Mbit/s, as from the MPEG cards too);
+// a DVB service as broadcast (about 8 Mbit/s, between standard and high definition).
+double nominalByteRate(Backend backend);
+
 // The Debian package a backend's program comes in, for the message when it is missing.
 QString packageOf(const QString &program);
 

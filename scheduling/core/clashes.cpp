@@ -206,6 +206,41 @@ QList<Clash> clashesOf(int subject, const QList<ClashRecording> &recordings, con
     return clashes; // in the order of the subject's runs, the others by start
 }
 
+QList<WeekRun> weekRuns(const QList<ClashRecording> &recordings, QDate firstDay, const QTimeZone &zone)
+{
+    QList<WeekRun> week;
+    const QDateTime weekStart = QDateTime(firstDay, QTime(0, 0), zone);
+    const QDateTime weekEnd = QDateTime(firstDay.addDays(7), QTime(0, 0), zone);
+    if (!weekStart.isValid() || !weekEnd.isValid())
+        return week;
+    int longest = 0;
+    for (const ClashRecording &r : recordings)
+        longest = std::max(longest, r.trigger.duration);
+    // Runs that end in the week, and those they can meet: one that starts up to twice the longest
+    // run before the week may still overlap one that reaches into it.
+    const std::vector<Run> runs =
+        sortedRuns(recordings, weekStart.addSecs(-2 * 60 * qint64(longest)), weekEnd, zone);
+    const qint64 first = weekStart.toMSecsSinceEpoch() / 60000;
+    std::vector<QList<int>> partners(runs.size());
+    const Run *const base = runs.data();
+    sweep(runs, [&](const Run &a, const Run &b) {
+        QList<int> &ofA = partners[size_t(&a - base)];
+        QList<int> &ofB = partners[size_t(&b - base)];
+        if (!ofA.contains(b.recording))
+            ofA.append(b.recording);
+        if (!ofB.contains(a.recording))
+            ofB.append(a.recording);
+    });
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run &run = runs[i];
+        if (run.end <= first)
+            continue;
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(run.at, zone);
+        week.append(WeekRun{run.recording, start, start.addSecs((run.end - run.start) * 60), partners[i]});
+    }
+    return week;
+}
+
 QList<ClashRecording> clashRecordings(TaskScheduler &scheduler)
 {
     QList<ClashRecording> recordings;

@@ -52,6 +52,20 @@ QList<ClashRecording> clashRecordings(const QList<ListRow> &rows);
 QList<Clash> clashesOf(int subject, const QList<ClashRecording> &recordings, const QDateTime &from,
                        const QDateTime &to, const QTimeZone &zone);
 
+// One run in the picture of a week.
+struct WeekRun
+{
+    int recording = 0; // index into the recordings
+    QDateTime start;   // in the zone
+    QDateTime end;     // start + the recording's minutes
+    QList<int> clashesWith; // the other recordings whose runs overlap this one, each once, by start
+};
+
+// The runs that take place, whole or in part, in the seven days from the local midnight that
+// starts firstDay: a run begun the evening before and still going counts. In order of start, ties
+// by name. The clashes are those of the designed rule, with every run, also one outside the week.
+QList<WeekRun> weekRuns(const QList<ClashRecording> &recordings, QDate firstDay, const QTimeZone &zone);
+
 // The recordings of a scheduler that the designed overlap check counts (the program's recording
 // markers), reminders left out: a reminder neither records nor blocks a recording. A task that
 // cannot be read takes no part. Refreshes the scheduler.

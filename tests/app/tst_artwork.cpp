@@ -13,6 +13,12 @@ using namespace qvpvr;
 using artwork::Chrome;
 using artwork::Mode;
 
+// Scheduler mode has the week picture besides the six designed entries.
+static int entriesOf(Mode mode)
+{
+    return mode == Mode::Scheduler ? 7 : 6;
+}
+
 class TestArtwork : public QObject
 {
     Q_OBJECT
@@ -61,7 +67,7 @@ void TestArtwork::filesAreValidSvg_data()
         return QSize(16, 16);
     };
     const QStringList paths = artwork::allResourcePaths();
-    QCOMPARE(paths.size(), 73);
+    QCOMPARE(paths.size(), 77);
     for (const QString &path : paths)
         QTest::newRow(qPrintable(path)) << path << sizeOf(path);
 }
@@ -96,7 +102,7 @@ void TestArtwork::iconsDraw_data()
     QTest::addColumn<QIcon>("icon");
     for (Mode mode : {Mode::Scheduler, Mode::Library}) {
         for (int alt : {0, 1}) {
-            for (int entry = 1; entry <= 6; ++entry) {
+            for (int entry = 1; entry <= entriesOf(mode); ++entry) {
                 for (bool hi : {false, true}) {
                     QTest::addRow("menu %s alt %d entry %d%s", mode == Mode::Scheduler ? "scheduler" : "library",
                                   alt, entry, hi ? " highlighted" : "")
@@ -142,7 +148,7 @@ void TestArtwork::highlightedTilesAreBrighter()
     };
     for (Mode mode : {Mode::Scheduler, Mode::Library}) {
         for (int alt : {0, 1}) {
-            for (int entry = 1; entry <= 6; ++entry) {
+            for (int entry = 1; entry <= entriesOf(mode); ++entry) {
                 const QImage normal = draw(artwork::menuIcon(mode, alt, entry, false));
                 const QImage hi = draw(artwork::menuIcon(mode, alt, entry, true));
                 QVERIFY2(lightness(hi) > lightness(normal) * 11 / 10,
@@ -157,7 +163,7 @@ void TestArtwork::highlightedTilesAreBrighter()
 void TestArtwork::altMenuStylesDiffer()
 {
     for (Mode mode : {Mode::Scheduler, Mode::Library}) {
-        for (int entry = 1; entry <= 6; ++entry) {
+        for (int entry = 1; entry <= entriesOf(mode); ++entry) {
             for (bool hi : {false, true}) {
                 const QImage blue = draw(artwork::menuIcon(mode, 0, entry, hi));
                 QVERIFY(blue != draw(artwork::menuIcon(mode, 1, entry, hi)));
@@ -165,7 +171,7 @@ void TestArtwork::altMenuStylesDiffer()
                 QCOMPARE(draw(artwork::menuIcon(mode, 2, entry, hi)), blue);
             }
             // The entries of a menu are told apart by their glyphs.
-            for (int other = entry + 1; other <= 6; ++other)
+            for (int other = entry + 1; other <= entriesOf(mode); ++other)
                 QVERIFY(draw(artwork::menuIcon(mode, 0, entry, false)) != draw(artwork::menuIcon(mode, 0, other, false)));
         }
     }

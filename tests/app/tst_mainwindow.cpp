@@ -4,6 +4,8 @@
 // stands in, which reports the clicks). With QVPVR_SHOT_DIR set, it also renders the screenshots.
 #include "mainwindowfixture.h"
 #include "remotewalk.h"
+#include "weekview.h"
+#include "whenmodal.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTimeEdit>
 #include <QTreeView>
 #include <QtTest>
@@ -22,6 +26,15 @@ using test::FakeNotificationIcon;
 using test::Window;
 using test::kNow;
 
+// Today is Monday 7 Dec, 12:00. News runs daily 20:00-21:00 and Film on Mondays 20:30-21:00: they
+// clash every Monday, today included. Sport, once today at 14:00, clashes with nothing.
+static void addClashingWeek(Window &w)
+{
+    test::addRecording(w.t, QStringLiteral("News"), 4, QTime(20, 0), 60, TriggerType::Daily);
+    test::addRecording(w.t, QStringLiteral("Film"), 5, QTime(20, 30), 30, TriggerType::Weekly);
+    test::addRecording(w.t, QStringLiteral("Sport"), 6, QTime(14, 0), 30, TriggerType::Once);
+}
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -30,6 +43,8 @@ private Q_SLOTS:
     void detailPanelShowsTheComputedEnd();
     void refusedTaskKeepsItsRow();
     void clashesAheadAreMarked();
+    void weekAtAGlanceByKeys();
+    void recordingRoomBelowTheFreeSpace();
     void sideMenuAndModes();
     void draggingByTheTitleMovesTheWindow();
     void optionsEntry_data();
@@ -364,7 +379,7 @@ void TestMainWindow::screenshots()
     Window f;
     addRecording(f.t, QStringLiteral("Evening News"), 4, QTime(18, 0), 30, TriggerType::Daily);
     addRecording(f.t, QStringLiteral("Film Classics"), 21, QTime(20, 15), 110, TriggerType::Weekly, true);
-    addRecording(f.t, QStringLiteral("Nature Hour"), 12, QTime(19, 0), 60, TriggerType::Once);
+    addRecording(f.t, QStringLiteral("Nature Hour"), 12, QTime(21, 0), 60, TriggerType::Once); // meets the film
     // A library of a few recordings and other videos, so that Library mode shows rows.
     const QString library = f.t.path(QStringLiteral("Videos"));
     QVERIFY(QDir().mkpath(library));
@@ -379,6 +394,15 @@ void TestMainWindow::screenshots()
     f.t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\nlibpath=" + QFile::encodeName(library) + "\n");
     QVERIFY(f.open());
     QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-scheduler.png"))));
+    // The week picture at the size it has on a 1280 x 720 screen.
+    test::whenModal<WeekAtAGlance>([&](WeekAtAGlance *week) {
+        week->resize(1088, 612);
+        QTest::qWait(50);
+        week->grab().save(QDir(folder).filePath(QStringLiteral("week-at-a-glance.png")));
+        week->reject();
+    });
+    f.clickEntry(7);
+    QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("week-at-a-glance.png"))));
     f.clickEntry(5);
     QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-library.png"))));
 }
@@ -398,12 +422,8 @@ void TestMainWindow::remoteReachesEveryControl()
 
 void TestMainWindow::clashesAheadAreMarked()
 {
-    // News runs daily 20:00-21:00, Film on Mondays from 20:30: they clash every Monday, today (a
-    // Monday) included; Sport clashes with nothing.
     Window w;
-    test::addRecording(w.t, QStringLiteral("News"), 4, QTime(20, 0), 60, TriggerType::Daily);
-    test::addRecording(w.t, QStringLiteral("Film"), 5, QTime(20, 30), 30, TriggerType::Weekly);
-    test::addRecording(w.t, QStringLiteral("Sport"), 6, QTime(14, 0), 30, TriggerType::Once);
+    addClashingWeek(w);
     QVERIFY(w.open());
     const auto rowOf = [&](const QString &title) {
         for (int row = 0; row < w.list()->model()->rowCount(); ++row)
@@ -431,6 +451,123 @@ void TestMainWindow::clashesAheadAreMarked()
     QCOMPARE(clashes->text(), mondays);
     w.list()->setCurrentIndex(w.list()->model()->index(rowOf(QStringLiteral("Sport")), 0));
     QVERIFY(!clashes->isVisible());
+}
+
+void TestMainWindow::weekAtAGlanceByKeys()
+{
+    Window f;
+    addClashingWeek(f);
+    QVERIFY(f.open());
+    QListWidget *menu = f.child<QListWidget>("ListView2");
+    QCOMPARE(menu->count(), 7);
+    QCOMPARE(QApplication::focusWidget(), menu);
+
+    QStringList seen; // what the dialog said after each key
+    QImage picture;
+    test::whenModal<WeekAtAGlance>([&](WeekAtAGlance *week) {
+        QWidget *view = week->findChild<QWidget *>(QStringLiteral("weekpicture"));
+        const auto say = [&] {
+            seen << week->findChild<QLabel *>(QStringLiteral("lblweek"))->text() + QStringLiteral(" | ")
+                        + week->findChild<QLabel *>(QStringLiteral("lblweekrun"))->text();
+        };
+        const auto key = [&](int k) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(k));
+            say();
+        };
+        say();
+        for (int k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Up})
+            key(k);
+        if (QApplication::focusWidget() == view)
+            picture = view->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Film
+    });
+    QTest::keyClick(menu, Qt::Key_End);
+    QCOMPARE(f.label("Label16"), QStringLiteral("Week at a glance"));
+    QTest::keyClick(menu, Qt::Key_Return);
+
+    const QString thisWeek = QStringLiteral("Mon 7 Dec \u2013 Sun 13 Dec 2026 | ");
+    QCOMPARE(seen, (QStringList{thisWeek + "Sport: Mon 7 Dec 14:00 \u2013 14:30",
+                                thisWeek + "News: Mon 7 Dec 20:00 \u2013 21:00, overlaps Film",
+                                thisWeek + "Film: Mon 7 Dec 20:30 \u2013 21:00, overlaps News",
+                                "Mon 14 Dec \u2013 Sun 20 Dec 2026 | News: Mon 14 Dec 20:00 \u2013 21:00, overlaps Film",
+                                thisWeek + "Sport: Mon 7 Dec 14:00 \u2013 14:30", // the first run not over
+                                thisWeek + "Sport: Mon 7 Dec 14:00 \u2013 14:30", // no week before this one
+                                thisWeek + "Sport: Mon 7 Dec 14:00 \u2013 14:30"}));
+    // Bars in both colours, the clashes in the warning one, and the line of the time now.
+    QVERIFY(!picture.isNull());
+    const auto count = [&](const QColor &colour) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                n += QColor(picture.pixel(x, y)) == colour;
+        return n;
+    };
+    QVERIFY(count(WeekPicture::RunColor) > 200);
+    QVERIFY(count(WeekPicture::ClashColor) > 200);
+    QVERIFY(count(WeekPicture::NowColor) > 20);
+
+    // Enter chose Film: its row is current and the remote is back on the list.
+    QCOMPARE(f.cell(f.list()->currentIndex().row(), 0), QStringLiteral("Film"));
+    QCOMPARE(f.child<QLineEdit>("titlename")->text(), QStringLiteral("Film"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.list()));
+
+    // Escape goes back and changes nothing.
+    test::whenModal<WeekAtAGlance>([](WeekAtAGlance *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+    f.clickEntry(7);
+    QCOMPARE(f.cell(f.list()->currentIndex().row(), 0), QStringLiteral("Film"));
+
+    // Library mode has one entry less; the grid is drawn at once without the week's entry, the
+    // six entries where they belong.
+    f.clickEntry(5);
+    QCOMPARE(menu->count(), 6);
+    const QImage shown = menu->grab().toImage();
+    for (int entry = 0; entry < menu->count(); ++entry) {
+        const QRect r = menu->visualItemRect(menu->item(entry));
+        QVERIFY(!r.isEmpty() && menu->viewport()->rect().contains(r));
+        QVERIFY(shown.pixelColor(r.center()) != shown.pixelColor(1, 1));
+    }
+    f.clickEntry(5);
+    QCOMPARE(menu->count(), 7);
+}
+
+void TestMainWindow::recordingRoomBelowTheFreeSpace()
+{
+    // With no recording in the library, a minute takes what the configured backend writes
+    // (V4L2: 6 Mbit/s); Sport's half hour needs 1,350,000,000 bytes.
+    Window f;
+    const QString library = f.t.path(QStringLiteral("Videos"));
+    QVERIFY(QDir().mkpath(library));
+    f.t.writeFile(QStringLiteral("qvsched.ini"),
+                  "[Options]\nappfile=mpv\nlibpath=" + QFile::encodeName(library) + "\n[Recorder]\nbackend=v4l2\n");
+    test::addRecording(f.t, QStringLiteral("Sport"), 6, QTime(14, 0), 30, TriggerType::Once);
+    test::addRecording(f.t, QStringLiteral("Film"), 6, QTime(20, 0), 30, TriggerType::Once);
+    QVERIFY(f.open());
+    auto *left = f.child<QLabel>("lblhoursleft");
+    auto *need = f.child<QLabel>("lblweekneed");
+    QVERIFY(QRegularExpression(QStringLiteral("^about \\d+ h \\d{1,2} min of recording left$")).match(left->text()).hasMatch());
+    QCOMPARE(need->text(), QStringLiteral("next 7 days need 2.64 GB")); // two half hours
+    QCOMPARE(need->property("warning").toBool(), QStorageInfo(library).bytesAvailable() < 2700000000);
+    // Under the caption, one below the other, above the window's foot, nothing cut.
+    QLabel *caption = f.child<QLabel>("LblDrvSpace1");
+    QVERIFY(caption->geometry().top() >= f.child<QWidget>("Label16")->geometry().bottom());
+    QVERIFY(left->isVisible() && need->isVisible());
+    QVERIFY(left->geometry().top() > caption->geometry().bottom());
+    QVERIFY(need->geometry().top() > left->geometry().bottom());
+    QVERIFY(need->geometry().bottom() < f.w->height());
+    for (const QLabel *label : {caption, left, need})
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+
+    // A recording in the library sets the rate: 100,000,000 bytes a second, so the week needs far
+    // more than any drive has, and says so as a warning.
+    QFile video(QDir(library).filePath(QStringLiteral("News_1201_2026_2000_0060QV.mpg")));
+    QVERIFY(video.open(QIODevice::WriteOnly) && video.resize(qint64(360000000000))); // sparse
+    video.close();
+    f.clickEntry(5); // Library mode lists the folder again
+    QTRY_COMPARE(need->text(), QStringLiteral("next 7 days need 351.56 GB"));
+    QVERIFY(need->property("warning").toBool());
+    QVERIFY(QRegularExpression(QStringLiteral("^about \\d+ h \\d{1,2} min of recording left$")).match(left->text()).hasMatch());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -14,6 +14,8 @@ class TestFreeSpace : public QObject
 private Q_SLOTS:
     void caption_data();
     void caption();
+    void recordingRoom_data();
+    void recordingRoom();
     void volumeOfAFolder();
     void volumeOfAMissingFolder();
     void noVolume_data();
@@ -49,6 +51,28 @@ void TestFreeSpace::caption_data()
                                               << "Drive D: Free Space: 12,06 GB";
     QTest::newRow("grouping in the user's format")
         << "/" << "/" << qint64(5000000000000) << us << "Drive / Free Space: 4,882.81 GB";
+}
+
+void TestFreeSpace::recordingRoom_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<double>("rate"); // bytes a second
+    QTest::addColumn<QString>("left");
+    QTest::newRow("whole hours and minutes, rounded down")
+        << qint64(750000) * (3600 * 12 + 60 * 5 + 59) << 750000.0 << "about 12 h 5 min of recording left";
+    QTest::newRow("less than a minute") << qint64(700000) << 750000.0 << "about 0 h 0 min of recording left";
+    QTest::newRow("a full drive") << qint64(0) << 750000.0 << "about 0 h 0 min of recording left";
+    QTest::newRow("no rate says nothing") << qint64(1000000000) << 0.0 << "";
+}
+
+void TestFreeSpace::recordingRoom()
+{
+    QFETCH(qint64, freeBytes);
+    QFETCH(double, rate);
+    QTEST(recordingLeftText(freeBytes, rate), "left");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QCOMPARE(weekNeedText(qint64(3276800000), us), QStringLiteral("next 7 days need 3.20 GB"));
+    QCOMPARE(weekNeedText(0, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("next 7 days need 0,00 GB"));
 }
 
 void TestFreeSpace::caption()

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void renamed();
     void listing();
     void emptyFolders();
+    void recentRate_data();
+    void recentRate();
 };
 
 void TestLibraryRow::row_data()
@@ -184,6 +186,44 @@ void TestLibraryRow::listing()
     }
     QCOMPARE(names, QStringList({"a.mp3", "b.MPG", "C.avi", "e.Mpeg", "f.AVI", "g.mpx"}));
     QCOMPARE(total, qint64(QString("a.mp3b.MPGC.avie.Mpegf.AVIg.mpx").size()));
+}
+
+void TestLibraryRow::recentRate_data()
+{
+    QTest::addColumn<QStringList>("files"); // name=size
+    QTest::addColumn<double>("rate");       // -1: none
+    // Now is 7 Dec 2026 12:00; a name says when a recording started and for how many minutes.
+    QTest::newRow("size over length of all recordings")
+        << QStringList{"News_1201_2026_2000_0060QV.mpg=36000", "Film_1202_2026_2000_0120QV.mpg=72000"} << 10.0;
+    QTest::newRow("other videos, broken names and empty files do not count")
+        << QStringList{"News_1201_2026_2000_0060QV.mpg=360000", "movie.avi=999999999",
+                       "Bad_1301_2026_2000_0060QV.mpg=999999", "Zero_1201_2026_2000_0000QV.mpg=5000",
+                       "Empty_1201_2026_2000_0060QV.mpg=0"}
+        << 100.0;
+    QTest::newRow("one still being made does not count")
+        << QStringList{"News_1201_2026_2000_0060QV.mpg=360000", "Now_1207_2026_1130_0060QV.mpg=1"} << 100.0;
+    QTest::newRow("the last ten by their start")
+        << QStringList{"Old_0101_2026_2000_0060QV.mpg=3600000000", "A_1201_2026_2000_0060QV.mpg=360000",
+                       "B_1201_2026_2100_0060QV.mpg=360000",    "C_1201_2026_2200_0060QV.mpg=360000",
+                       "D_1202_2026_2000_0060QV.mpg=360000",    "E_1202_2026_2100_0060QV.mpg=360000",
+                       "F_1202_2026_2200_0060QV.mpg=360000",    "G_1203_2026_2000_0060QV.mpg=360000",
+                       "H_1203_2026_2100_0060QV.mpg=360000",    "I_1203_2026_2200_0060QV.mpg=360000",
+                       "J_1204_2026_2000_0060QV.mpg=360000"}
+        << 100.0;
+    QTest::newRow("no recording") << QStringList{"movie.avi=1000"} << -1.0;
+}
+
+void TestLibraryRow::recentRate()
+{
+    QFETCH(QStringList, files);
+    QFETCH(double, rate);
+    QList<FileEntry> entries;
+    for (const QString &f : files) {
+        const QStringList parts = f.split(QLatin1Char('='));
+        entries.append({parts.at(0), parts.at(1).toLongLong()});
+    }
+    const std::optional<double> got = recentByteRate(entries, QDateTime(QDate(2026, 12, 7), QTime(12, 0)));
+    QCOMPARE(got.value_or(-1.0), rate);
 }
 
 void TestLibraryRow::emptyFolders()

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void clashes_data();
     void clashes();
     void clashesOfOne();
+    void weekRuns_data();
+    void weekRuns();
 };
 
 void TestClashes::runs_data()
@@ -168,6 +170,56 @@ void TestClashes::clashesOfOne()
     QCOMPARE(found.at(0).second, 0);
     QCOMPARE(found.at(0).minutes, 15);
     QCOMPARE(when(found.at(1).firstStart), QStringLiteral("2026-12-23 19:30 CET"));
+}
+
+void TestClashes::weekRuns_data()
+{
+    QTest::addColumn<QStringList>("recordings"); // name = trigger
+    QTest::addColumn<QString>("firstDay");
+    QTest::addColumn<QStringList>("expected"); // name start end, then the names it clashes with
+    QTest::newRow("a run from the evening before counts; its clash with a run outside the week too")
+        << QStringList{"Late=once 2026-12-13 23:00 120", "Night=once 2026-12-13 22:30 60"} << "2026-12-14"
+        << QStringList{"Late 2026-12-13 23:00 CET 2026-12-14 01:00 CET Night"};
+    QTest::newRow("the week's last day, not the next; clashes by name")
+        << QStringList{"News=daily 2026-12-01 20:00 60", "Film=weekly:Fri 2026-12-01 20:30 90"} << "2026-12-15"
+        << QStringList{"News 2026-12-15 20:00 CET 2026-12-15 21:00 CET", "News 2026-12-16 20:00 CET 2026-12-16 21:00 CET",
+                       "News 2026-12-17 20:00 CET 2026-12-17 21:00 CET",
+                       "News 2026-12-18 20:00 CET 2026-12-18 21:00 CET Film",
+                       "Film 2026-12-18 20:30 CET 2026-12-18 22:00 CET News",
+                       "News 2026-12-19 20:00 CET 2026-12-19 21:00 CET", "News 2026-12-20 20:00 CET 2026-12-20 21:00 CET",
+                       "News 2026-12-21 20:00 CET 2026-12-21 21:00 CET"};
+    QTest::newRow("a whole day meets both neighbours")
+        << QStringList{"Day=once 2026-12-15 06:00 1440", "A=once 2026-12-15 05:30 60", "B=once 2026-12-16 05:00 30",
+                       "C=once 2026-12-16 06:00 30"}
+        << "2026-12-14"
+        << QStringList{"A 2026-12-15 05:30 CET 2026-12-15 06:30 CET Day", "Day 2026-12-15 06:00 CET 2026-12-16 06:00 CET A B",
+                       "B 2026-12-16 05:00 CET 2026-12-16 05:30 CET Day", "C 2026-12-16 06:00 CET 2026-12-16 06:30 CET"};
+    QTest::newRow("a week with the autumn change keeps its local midnights")
+        << QStringList{"Early=daily 2027-10-30 00:15 30"} << "2027-10-30"
+        << QStringList{"Early 2027-10-30 00:15 CEST 2027-10-30 00:45 CEST", "Early 2027-10-31 00:15 CEST 2027-10-31 00:45 CEST",
+                       "Early 2027-11-01 00:15 CET 2027-11-01 00:45 CET", "Early 2027-11-02 00:15 CET 2027-11-02 00:45 CET",
+                       "Early 2027-11-03 00:15 CET 2027-11-03 00:45 CET", "Early 2027-11-04 00:15 CET 2027-11-04 00:45 CET",
+                       "Early 2027-11-05 00:15 CET 2027-11-05 00:45 CET"};
+}
+
+void TestClashes::weekRuns()
+{
+    QFETCH(QStringList, recordings);
+    QFETCH(QString, firstDay);
+    QFETCH(QStringList, expected);
+    QList<ClashRecording> list;
+    for (const QString &r : recordings) {
+        const QStringList parts = r.split(QLatin1Char('='));
+        list.append(ClashRecording{parts.at(0), parts.at(0), trigger(parts.at(1))});
+    }
+    QStringList got;
+    for (const WeekRun &run : recording::weekRuns(list, QDate::fromString(firstDay, Qt::ISODate), kBerlin)) {
+        QStringList line{list.at(run.recording).name, when(run.start), when(run.end)};
+        for (int other : run.clashesWith)
+            line << list.at(other).name;
+        got << line.join(QLatin1Char(' '));
+    }
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestClashes)
