@@ -16,6 +16,7 @@
 #include "qvtimezone.h"
 #include "recordinglist.h"
 #include "services.h"
+#include "twips.h"
 
 #include <QFileSystemWatcher>
 #include <QSet>
@@ -98,8 +99,8 @@ public:
     static bool FormPainted;
 
     // The window's size in twips, as designed.
-    static constexpr int WidthTwips = 9370;
-    static constexpr int HeightTwips = 5400;
+    static constexpr int WidthTwips = qvpvr::MainWindowWidthTwips;
+    static constexpr int HeightTwips = qvpvr::MainWindowHeightTwips;
 
 Q_SIGNALS:
     void firstPainted();

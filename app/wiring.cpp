@@ -5,6 +5,7 @@
 #include "playerplugin.h"
 #include "qtprompter.h"
 #include "qvpvrsched.h"
+#include "scaling.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -41,6 +42,7 @@ static bool choosePlatform()
 int runProgram(int argc, char **argv, const StartupHooks &hooks)
 {
     const bool platformChosen = choosePlatform();
+    applyScaleOption(argc, argv, dataFolderPath());
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvpvrsched"));
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");

@@ -4,6 +4,7 @@
 #include "guard.h"
 #include "optionswindow.h"
 #include "qtprompter.h"
+#include "scaling.h"
 
 #include <QDir>
 #include <cstdio>
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
                      qPrintable(QDir(dataFolderPath()).filePath(QStringLiteral("qvsched.ini"))));
         return 1;
     }
+    // The same size as the main window: the factor it handed down, or the option's.
+    applyScaleOption(argc, argv, dataFolderPath());
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvsched"));
     const QString dataFolder = dataFolderPath();

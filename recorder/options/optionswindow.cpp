@@ -15,10 +15,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +84,41 @@ OptionsWindow::OptionsWindow(const LocalServices &services, QWidget *parent)
     buildControls();
     load();
     remotekeys::attach(this);
+    if (const QScreen *room = screen())
+        fitTo(room->availableGeometry().size());
+}
+
+void OptionsWindow::fitTo(const QSize &room)
+{
+    // Two columns where the screen is wide enough for them, else one; what the height cannot
+    // hold scrolls. The window frame takes some of the room.
+    const QSize usable = room - QSize(16, 48);
+    ensurePolished(); // the style's fonts and margins count in the sizes
+    const auto place = [this](bool twoColumns) {
+        for (QWidget *group : m_groups)
+            m_columns->removeWidget(group);
+        for (int row = 0; row < 5; ++row)
+            m_columns->setRowStretch(row, 0);
+        m_columns->addWidget(m_groups[0], 0, 0);
+        m_columns->addWidget(m_groups[1], 1, 0);
+        m_columns->addWidget(m_groups[2], 2, 0);
+        if (twoColumns)
+            m_columns->addWidget(m_groups[3], 0, 1, 3, 1, Qt::AlignTop);
+        else
+            m_columns->addWidget(m_groups[3], 3, 0);
+        m_columns->setRowStretch(4, 1);
+        m_columns->invalidate();
+        return m_area->widget()->sizeHint();
+    };
+    QSize content = place(true);
+    if (content.width() + 40 > usable.width())
+        content = place(false);
+    // Around the area: the window's margins, the buttons' row and the spacing, as laid out.
+    layout()->invalidate();
+    const QSize around = layout()->sizeHint() - m_area->sizeHint();
+    const int scrollBar = m_area->verticalScrollBar()->sizeHint().width();
+    const QSize whole(content.width() + around.width() + scrollBar, content.height() + around.height());
+    resize(whole.boundedTo(usable));
 }
 
 OptionsWindow::~OptionsWindow() = default;
@@ -132,7 +171,6 @@ void OptionsWindow::buildControls()
     filesGrid->addWidget(labelFor(QStringLiteral("&Recorder program:"), appfile), 1, 0);
     filesGrid->addWidget(appfile, 1, 1);
     filesGrid->addWidget(useLauncher, 1, 2);
-    top->addWidget(files);
     addField(kOptions, QStringLiteral("libpath"), Field::Text, QStringLiteral("The library folder"), libpath);
     addField(kOptions, QStringLiteral("appfile"), Field::Text, QStringLiteral("The recorder program"), appfile);
 
@@ -155,7 +193,6 @@ void OptionsWindow::buildControls()
         connect(slotOn[i], &QCheckBox::toggled, this, [this] { updateSlotControls(); });
     }
     connect(cmdwintv, &QCheckBox::toggled, this, [this] { updateSlotControls(); });
-    top->addWidget(switches);
 
     // How the schedule dialogs start and behave.
     auto *scheduling = new QGroupBox(QStringLiteral("Scheduling"), this);
@@ -196,7 +233,6 @@ void OptionsWindow::buildControls()
     inputRow->addWidget(pvrinput, 1);
     schedulingGrid->addLayout(inputRow, (row + 1) / 2, 0, 1, 2);
     addField(kOptions, QStringLiteral("pvrinput"), Field::Choice, pvrinput->accessibleName(), pvrinput);
-    top->addWidget(scheduling);
 
     // The [Recorder] section: the backend, its card, and a test recording.
     auto *recorder = new QGroupBox(QStringLiteral("TV card"), this);
@@ -246,7 +282,6 @@ void OptionsWindow::buildControls()
     testRow->addWidget(testButton);
     testRow->addWidget(testResult, 1);
     form->addRow(testRow);
-    top->addWidget(recorder);
 
     saveButton = button(QStringLiteral("Save"), QStringLiteral("&Save"), QStringLiteral("Save"));
     cancelButton = button(QStringLiteral("Cancel"), QStringLiteral("Cancel"), QStringLiteral("Cancel"));
@@ -255,7 +290,25 @@ void OptionsWindow::buildControls()
     buttons->addStretch(1);
     buttons->addWidget(saveButton);
     buttons->addWidget(cancelButton);
+
+    // The groups in a scrolling area, the buttons under it always in sight.
+    m_area = new QScrollArea(this);
+    m_area->setObjectName(QStringLiteral("optionsArea"));
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setWidgetResizable(true);
+    m_area->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget;
+    m_columns = new QGridLayout(content);
+    m_columns->setContentsMargins(0, 0, 0, 0);
+    m_groups = {files, switches, scheduling, recorder};
+    m_area->setWidget(content);
+    top->addWidget(m_area, 1);
     top->addLayout(buttons);
+    // The remote moves the focus through the fields: the one it reaches comes into sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_area->widget()->isAncestorOf(now))
+            m_area->ensureWidgetVisible(now, 8, 8);
+    });
 
     connect(browseLibpath, &xpButton::Click, this, m_guard(this, &OptionsWindow::browseLibpath_Click));
     connect(useLauncher, &xpButton::Click, this, m_guard(this, &OptionsWindow::useLauncher_Click));

@@ -13,6 +13,8 @@
 #include <memory>
 
 class QCheckBox;
+class QGridLayout;
+class QScrollArea;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,11 @@ public:
 
     // The keys of the section "Options" this screen reads and writes, in screen order.
     static const QStringList &optionKeys();
+
+    // Sizes the screen for an available area (logical pixels): two columns where they fit, the
+    // groups scrolling where the height does not, the buttons always in sight. The screen fits
+    // itself to its screen when made.
+    void fitTo(const QSize &room);
 
     // The handlers, named after their buttons.
     void browseLibpath_Click();
@@ -79,6 +86,9 @@ private:
     xpButton *saveButton = nullptr;
     xpButton *cancelButton = nullptr;
     QLabel *testResult = nullptr;
+    QScrollArea *m_area = nullptr;
+    QGridLayout *m_columns = nullptr;    // of the groups inside the area
+    std::array<QWidget *, 4> m_groups{}; // library, switches, scheduling, TV card
 
     std::unique_ptr<QTemporaryDir> m_testFolder;
     RecordingSession *m_test = nullptr;

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qvpvr;
@@ -119,6 +121,8 @@ private Q_SLOTS:
     void cancelWritesNothing();
     void failedTestRecordingIsReported();
     void screenshot();
+    void fitsSmallScreens_data();
+    void fitsSmallScreens();
     void remoteReachesEveryControl();
     void escapeCloses();
 };
@@ -339,8 +343,42 @@ void TestOptionsWindow::screenshot()
     if (dir.isEmpty())
         QSKIP("QVPVR_SHOT_DIR names the folder for the screenshot");
     Screen s;
-    s.w->adjustSize();
+    s.w->fitTo(QSize(1280, 720));
+    QTest::qWait(50); // laid out at its new size
     QVERIFY(s.w->grab().save(QDir(dir).filePath(QStringLiteral("qvsched-options.png"))));
+}
+
+void TestOptionsWindow::fitsSmallScreens_data()
+{
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("1280 x 720") << QSize(1280, 720) << false;
+    QTest::newRow("1280 x 720 at 1.5, as auto sizes it") << QSize(853, 480) << true;
+    QTest::newRow("full HD at 2.5") << QSize(768, 432) << true;
+}
+
+void TestOptionsWindow::fitsSmallScreens()
+{
+    QFETCH(QSize, room);
+    QFETCH(bool, scrolls);
+    Screen s;
+    s.w->fitTo(room);
+    QTest::qWait(0);
+    QVERIFY(s.w->width() <= room.width() && s.w->height() <= room.height());
+    // Save and Cancel are in sight whole.
+    for (const char *name : {"Save", "Cancel"}) {
+        const auto *button = s.child<xpButton>(name);
+        QVERIFY(s.w->rect().contains(QRect(button->mapTo(s.w.get(), QPoint(0, 0)), button->size())));
+    }
+    auto *area = s.w->findChild<QScrollArea *>(QStringLiteral("optionsArea"));
+    QCOMPARE(area->verticalScrollBar()->maximum() > 0, scrolls);
+    // The last field comes into sight when the remote reaches it.
+    auto *last = s.w->findChild<QWidget *>(QStringLiteral("ExternalTunerCommand"));
+    QVERIFY(last);
+    s.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    last->setFocus();
+    QTRY_VERIFY(area->viewport()->rect().contains(QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())));
 }
 
 void TestOptionsWindow::remoteReachesEveryControl()
