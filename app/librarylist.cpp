@@ -6,8 +6,9 @@
 
 #include "artwork.h"
 #include "enterkey.h"
-#include "fileoperations.h"
 #include "filelock.h"
+#include "fileoperations.h"
+#include "fittedcolumns.h"
 #include "librarymodel.h"
 #include "libraryrow.h"
 
@@ -22,12 +23,6 @@
 using namespace qvpvr;
 
 namespace {
-
-// The size of a long recording, as the list shows it.
-QString sizeTextSample()
-{
-    return library::sizeText(9'999'999'999);
-}
 
 QIcon libraryIcon(int index)
 {
@@ -53,22 +48,7 @@ void qvpvrsched::buildLibraryList()
     ListLibrary->setAllColumnsShowFocus(true);
     ListLibrary->header()->setSortIndicatorShown(false); // the sort icon is the header's own picture
     ListLibrary->header()->setSectionsClickable(true);
-    ListLibrary->header()->setStretchLastSection(true);
-    // Wide enough for what the columns hold, in the list's font and the system's date format; the
-    // file name takes the rest.
-    const QFontMetrics metrics(ListLibrary->font());
-    const auto fit = [&](const QStringList &texts) {
-        int width = 0;
-        for (const QString &text : texts)
-            width = std::max(width, metrics.horizontalAdvance(text));
-        return width + 18;
-    };
-    const QString latest = generalDateTime(QDateTime(QDate(2026, 12, 28), QTime(23, 59)));
-    const int widths[] = {130, fit({LibraryModel::headers().at(1), QStringLiteral("0000 Min")}),
-                          fit({LibraryModel::headers().at(2), latest}),
-                          fit({LibraryModel::headers().at(3), sizeTextSample()})};
-    for (int c = 0; c < 4; ++c)
-        ListLibrary->header()->resizeSection(c, widths[c]);
+    fitColumns(ListLibrary);
     ListLibrary->hide();
     connect(ListLibrary->header(), &QHeaderView::sectionClicked, this,
             m_guard(this, &qvpvrsched::ListLibrary_ColumnClick));

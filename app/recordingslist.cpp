@@ -6,6 +6,7 @@
 #include "clashes.h"
 #include "diagnosticlog.h"
 #include "enterkey.h"
+#include "fittedcolumns.h"
 #include "recordingsmodel.h"
 #include "taskscheduler.h"
 
@@ -59,10 +60,7 @@ void qvpvrsched::buildRecordingsList()
     ListTasks->setAllColumnsShowFocus(true);
     ListTasks->header()->setSortIndicatorShown(false); // the sort icon is the header's own picture
     ListTasks->header()->setSectionsClickable(true);
-    ListTasks->header()->setStretchLastSection(true);
-    const int widths[] = {160, 110, 40, 90, 50};
-    for (int c = 0; c < 5; ++c)
-        ListTasks->header()->resizeSection(c, widths[c]);
+    fitColumns(ListTasks);
     connect(ListTasks->header(), &QHeaderView::sectionClicked, this, m_guard(this, &qvpvrsched::ListTasks_ColumnClick));
     connect(ListTasks->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             m_guard([this](const QModelIndex &current, const QModelIndex &) {

@@ -5,6 +5,7 @@
 #include "named.h"
 #include "rscheduler.h"
 
+#include "fittedcolumns.h"
 #include "twips.h"
 #include "xpbutton.h"
 
@@ -110,7 +111,7 @@ void RScheduler::buildControls()
     lvServers = listView(serversFrame, "lvServers", QStringLiteral("Remote PC in Your Domain"),
                          {QStringLiteral("PC in Network"), QStringLiteral("O.S. Version")});
     lvServers->setGeometry(twipsRect(120, 270, 3840, 1380));
-    lvServers->header()->resizeSection(0, twips(2280));
+    fitColumns(lvServers);
 
     // Right: the chosen PC and the account the recording runs as there.
     const int right = 4500, field = 6240, wide = 2580;
@@ -135,9 +136,7 @@ void RScheduler::buildControls()
                          {QStringLiteral("Program Name"), QStringLiteral("Starting Date & Time"),
                           QStringLiteral("Recording to File Name ")});
     ListTasks->setGeometry(twipsRect(120, 270, 7860, 1950));
-    ListTasks->header()->resizeSection(0, twips(2100));
-    ListTasks->header()->resizeSection(1, twips(2100));
-    ListTasks->header()->setStretchLastSection(true);
+    fitColumns(ListTasks);
     Image1 = named(new QToolButton(this), "Image1", QStringLiteral("Delete selected recording schedule"));
     Image1->setIcon(deleteIcon());
     Image1->setIconSize(QSize(twips(480), twips(480)));

@@ -4,11 +4,13 @@
 #include "named.h"
 #include "qvschednew.h"
 
+#include "fittedcolumns.h"
 #include "scheduleform.h"
 #include "twips.h"
 #include "xpbutton.h"
 
 #include <QCheckBox>
+#include <QStyle>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -190,6 +192,16 @@ void qvschednew::layoutControls()
 
     caption(this, QStringLiteral("Station"), station, twipsRect(label, row(1), 930, h));
     station->setGeometry(twipsRect(field, row(1), 1440, h));
+    // The box keeps its designed width; an entry longer than it ("Svideo/Composite") is drawn
+    // smaller rather than cut.
+    connect(station, &QLineEdit::textChanged, station, [box = station, designed = station->font()] {
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        const int room = box->width() - 2 * (frame + 2) - 2; // the frame, and the box's own margin inside it
+        QFont font = designed;
+        while (QFontMetrics(font).horizontalAdvance(box->text()) > room && font.pointSizeF() > 6.0)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        box->setFont(font);
+    });
     VScroll3->setGeometry(twipsRect(field + 1440, row(1), 240, h));
     caption(this, QStringLiteral("Channel"), channel, twipsRect(2970, row(1), 1020, h));
     channel->setGeometry(twipsRect(3990, row(1), 1350, h));
@@ -233,9 +245,7 @@ void qvschednew::layoutControls()
     stripes.setColor(QPalette::Text, Qt::black);
     ListTasks->setPalette(stripes);
     ListTasks->setAlternatingRowColors(true);
-    ListTasks->header()->resizeSection(0, twips(2100));
-    ListTasks->header()->resizeSection(1, twips(2100));
-    ListTasks->header()->setStretchLastSection(true);
+    fitColumns(ListTasks);
 
     xpButton3->setGeometry(twipsRect(label, 5430, 2160, 420));
     xpButton1->setGeometry(twipsRect(4860, 5430, 1860, 420));

@@ -2,6 +2,7 @@
 // Enter and the schedule editor's own controls, with the answers of the boxes scripted. With
 // QVPVR_SHOT_DIR set, it also renders the editor's screenshot.
 #include "mainwindowfixture.h"
+#include "cutcolumns.h"
 #include "qvschededit.h"
 #include "whenmodal.h"
 #include "xpbutton.h"
@@ -423,8 +424,6 @@ void TestEditSchedule::deleteAsksThenRemoves()
 void TestEditSchedule::screenshot()
 {
     const QString folder = qEnvironmentVariable("QVPVR_SHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("QVPVR_SHOT_DIR names the folder for the screenshot");
     Window w;
     recording::RecordingTask r = recordingAt(QStringLiteral("Film Classics"), QTime(20, 15), 110);
     r.period = 2;
@@ -435,13 +434,16 @@ void TestEditSchedule::screenshot()
     QVERIFY(w.open());
     w.list()->setCurrentIndex(w.list()->model()->index(0, 0));
     bool saved = false;
+    QStringList cut;
     test::whenModal<qvschededit>([&](qvschededit *d) {
         d->titlename->setFocus();
-        saved = d->grab().save(QDir(folder).filePath(QStringLiteral("schedule-editor.png")));
+        cut = test::cutColumnTexts(d); // every list text whole, at scale 1
+        saved = folder.isEmpty() || d->grab().save(QDir(folder).filePath(QStringLiteral("schedule-editor.png")));
         d->reject();
     });
     w.clickEntry(2);
     QVERIFY(saved);
+    QCOMPARE(cut, QStringList());
 }
 
 QTEST_MAIN(TestEditSchedule)

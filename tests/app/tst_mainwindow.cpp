@@ -3,6 +3,7 @@
 // that follows the task store, and the notification-area icon's menu (through an icon the test
 // stands in, which reports the clicks). With QVPVR_SHOT_DIR set, it also renders the screenshots.
 #include "mainwindowfixture.h"
+#include "cutcolumns.h"
 #include "remotewalk.h"
 #include "weekview.h"
 #include "whenmodal.h"
@@ -373,9 +374,11 @@ void TestMainWindow::clockAreaFitsTheTitleBand()
 
 void TestMainWindow::screenshots()
 {
+    // Every list text whole at scale 1, in both modes; with QVPVR_SHOT_DIR set, the screenshots.
     const QString folder = qEnvironmentVariable("QVPVR_SHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("QVPVR_SHOT_DIR names the folder for the screenshots");
+    const auto save = [&](QWidget *w, const char *name) {
+        return folder.isEmpty() || w->grab().save(QDir(folder).filePath(QLatin1String(name)));
+    };
     Window f;
     addRecording(f.t, QStringLiteral("Evening News"), 4, QTime(18, 0), 30, TriggerType::Daily);
     addRecording(f.t, QStringLiteral("Film Classics"), 21, QTime(20, 15), 110, TriggerType::Weekly, true);
@@ -393,18 +396,21 @@ void TestMainWindow::screenshots()
     }
     f.t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\nlibpath=" + QFile::encodeName(library) + "\n");
     QVERIFY(f.open());
-    QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-scheduler.png"))));
+    QCOMPARE(test::cutColumnTexts(f.w.get()), QStringList());
+    QVERIFY(save(f.w.get(), "main-window-scheduler.png"));
     // The week picture at the size it has on a 1280 x 720 screen.
+    bool saved = false;
     test::whenModal<WeekAtAGlance>([&](WeekAtAGlance *week) {
         week->resize(1088, 612);
         QTest::qWait(50);
-        week->grab().save(QDir(folder).filePath(QStringLiteral("week-at-a-glance.png")));
+        saved = save(week, "week-at-a-glance.png");
         week->reject();
     });
     f.clickEntry(7);
-    QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("week-at-a-glance.png"))));
+    QVERIFY(saved);
     f.clickEntry(5);
-    QVERIFY(f.w->grab().save(QDir(folder).filePath(QStringLiteral("main-window-library.png"))));
+    QCOMPARE(test::cutColumnTexts(f.w.get()), QStringList());
+    QVERIFY(save(f.w.get(), "main-window-library.png"));
 }
 
 void TestMainWindow::remoteReachesEveryControl()

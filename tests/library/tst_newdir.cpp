@@ -5,6 +5,7 @@
 // HOME and XDG_DATA_HOME point into a temporary folder: the real trash used here is the test's.
 // With QVPVR_SHOT_DIR set, it also renders the screenshot.
 #include "error.h"
+#include "cutcolumns.h"
 #include "libraryfiles.h"
 #include "newdir.h"
 #include "qvpvrsched.h"
@@ -553,8 +554,6 @@ void TestNewDir::sideMenuOpensItOnTheLibraryFolder()
 void TestNewDir::screenshot()
 {
     const QString folder = qEnvironmentVariable("QVPVR_SHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("QVPVR_SHOT_DIR names the folder for the screenshot");
     Tree f;
     for (const char *name : {"Evening_News_1204_2026_1900_0030QV.mpg", "Film_Classics_1205_2026_2015_0110QV.mpg",
                              "holiday.avi", "Nature_Hour_1206_2026_2100_0060QV.mpg"})
@@ -563,7 +562,9 @@ void TestNewDir::screenshot()
     QVERIFY(f.open());
     f.d->resize(640, 420);
     f.d->Dir1->setFocus();
-    QVERIFY(f.d->grab().save(QDir(folder).filePath(QStringLiteral("folder-manager.png"))));
+    QCOMPARE(test::cutColumnTexts(f.d.get()), QStringList()); // every list text whole, at scale 1
+    if (!folder.isEmpty())
+        QVERIFY(f.d->grab().save(QDir(folder).filePath(QStringLiteral("folder-manager.png"))));
 }
 
 void TestNewDir::remoteReachesEveryControl()

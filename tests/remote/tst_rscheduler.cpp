@@ -4,6 +4,7 @@
 // schedule editor's button, and what an unreachable PC or a refused login leaves. With
 // QVPVR_SHOT_DIR set, it also renders the screenshot.
 #include "../scheduling/creatorfixture.h"
+#include "cutcolumns.h"
 #include "otherpcs.h"
 #include "qvini.h"
 #include "qvschededit.h"
@@ -710,8 +711,6 @@ void TestRScheduler::editorButton()
 void TestRScheduler::screenshot()
 {
     const QString folder = qEnvironmentVariable("QVPVR_SHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("QVPVR_SHOT_DIR names the folder for the screenshot");
     Remote r;
     r.listed->listing = QStringLiteral("DEN,KITCHEN,STUDY,");
     r.listed->versions = {{QStringLiteral("DEN"), QStringLiteral("V 6.1")},
@@ -730,7 +729,9 @@ void TestRScheduler::screenshot()
     click(r.d->xpButton4);
     r.d->ListTasks->setCurrentItem(r.d->ListTasks->topLevelItem(1));
     QVERIFY(r.messages().isEmpty());
-    QVERIFY(r.d->grab().save(QDir(folder).filePath(QStringLiteral("remote-scheduler.png"))));
+    QCOMPARE(test::cutColumnTexts(r.d.get()), QStringList()); // every list text whole, at scale 1
+    if (!folder.isEmpty())
+        QVERIFY(r.d->grab().save(QDir(folder).filePath(QStringLiteral("remote-scheduler.png"))));
 }
 
 void TestRScheduler::remoteReachesEveryControl()

@@ -3,6 +3,7 @@
 // the remote control's keys, the keyboard, the list, creating a recording, and the main window's
 // entry that opens it. With QVPVR_SHOT_DIR set, it also renders the screenshot.
 #include "creatorfixture.h"
+#include "cutcolumns.h"
 #include "diagnosticlog.h"
 #include "qvkey.h"
 #include "qvpvrsched.h"
@@ -766,8 +767,6 @@ void TestQvschednew::mainWindowEntry()
 void TestQvschednew::screenshot()
 {
     const QString folder = qEnvironmentVariable("QVPVR_SHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("QVPVR_SHOT_DIR names the folder for the screenshot");
     Creator c;
     test::addRecording(c.t.services, QStringLiteral("Evening News"), QDateTime(QDate(2026, 12, 4), QTime(19, 0)), 30);
     test::addRecording(c.t.services, QStringLiteral("Film Classics"), QDateTime(QDate(2026, 12, 5), QTime(20, 15)), 110);
@@ -780,8 +779,18 @@ void TestQvschednew::screenshot()
     c.d->DTPicker3->setTime(QTime(22, 30));
     c.d->DTPicker4->setTime(QTime(0, 45));
     c.type(c.d->channel, QStringLiteral("21"));
+    // The station box shows its longest entry whole, and a short one at the designed size.
+    const QFont designed = c.d->station->font();
+    c.d->station->setText(QStringLiteral("Svideo/Composite"));
+    const int frame = c.d->station->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, c.d->station);
+    QVERIFY(QFontMetrics(c.d->station->font()).horizontalAdvance(c.d->station->text())
+            <= c.d->station->width() - 2 * (frame + 2));
+    c.d->station->setText(QStringLiteral("Tuner"));
+    QCOMPARE(c.d->station->font(), designed);
     c.d->titlename->setFocus();
-    QVERIFY(c.d->grab().save(QDir(folder).filePath(QStringLiteral("schedule-creator.png"))));
+    QCOMPARE(test::cutColumnTexts(c.d.get()), QStringList()); // every list text whole, at scale 1
+    if (!folder.isEmpty())
+        QVERIFY(c.d->grab().save(QDir(folder).filePath(QStringLiteral("schedule-creator.png"))));
 }
 
 void TestQvschednew::remoteReachesEveryControl_data()
