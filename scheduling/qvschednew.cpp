@@ -723,6 +723,7 @@ std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTa
         composed.parameters =
             recording::parameterLine(r, m_options.slots, launcher, recording::withRecurringMark(fileTail, r.period));
         composed.trigger = recording::recordingTrigger(r);
+        composed.station = r.station; // the editor shows it again, whatever the recorder program is
         recording::writeInto(task, composed, CurrentUserName());
         task.save();
         return task.status();

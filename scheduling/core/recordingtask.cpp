@@ -83,6 +83,7 @@ ComposedTask compose(const RecordingTask &r, const OptionSlots &slots, const Com
     c.application = launcher ? launcherPath(options.programFolder) : options.tvApplication;
     c.parameters = parameterLine(r, slots, launcher, tail);
     c.trigger = recordingTrigger(r, options.markEndDate);
+    c.station = r.station;
     return c;
 }
 
@@ -94,6 +95,7 @@ void writeInto(Task &task, const ComposedTask &composed, const QString &accountU
     task.setAccount(accountUser, password);
     task.setMarkerText(MarkerText);
     task.setAuthorText(AuthorText);
+    task.setStation(composed.station);
     TriggerList &triggers = task.triggers();
     Trigger &trigger = triggers.count() > 0 ? triggers.item(1) : triggers.create();
     trigger = composed.trigger;
@@ -174,7 +176,8 @@ RecordingView read(const Task &task, const QString &channelSwitch)
     v.parameters = task.parameters();
     v.title = titleOf(v.name, v.markerText);
     v.reminder = isReminder(v.parameters);
-    v.externalTuner = isLauncher(v.application);
+    v.station = task.station();
+    v.externalTuner = v.station.isEmpty() ? isLauncher(v.application) : v.station == ExternalTunerStation;
     v.channel = channelOf(v.parameters, channelSwitch);
     v.limit = limitOf(v.parameters);
     const Trigger &t = task.triggers().item(1);

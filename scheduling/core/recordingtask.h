@@ -66,6 +66,7 @@ struct ComposedTask
     QString name;
     QString application;
     QString parameters;
+    QString station; // kept in the task, so that the editor shows what the recording was made with
     Trigger trigger;
 };
 
@@ -114,7 +115,10 @@ struct RecordingView
     QString parameters;
     QString title;
     bool reminder = false;
+    // From the task's station; a task written before it kept one counts as an external tuner
+    // recording when the launcher makes it.
     bool externalTuner = false;
+    QString station; // empty for a task written before
     int type = 0;
     int storedDuration = 0;  // minutes, as in trigger 1
     int duration = 0;        // minutes as entered: one less than stored when the trigger ends the task

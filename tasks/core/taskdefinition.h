@@ -80,6 +80,7 @@ struct TaskDefinition
     quint32 flags = 0;  // TaskFlags bits
     QString account;    // the user the task runs as; its password is never kept
     QString revision;   // changes at every save; the service's state names the revision it ran
+    QString station;    // the input a recording is made with, as the creator named it; empty before
     TriggerList triggers;
     bool operator==(const TaskDefinition &) const = default;
 };

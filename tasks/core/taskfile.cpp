@@ -263,6 +263,8 @@ QByteArray writeDefinition(const TaskDefinition &task)
     appendField(out, "Flags", hex32(task.flags));
     appendField(out, "Account", task.account);
     appendField(out, "Revision", task.revision);
+    if (!task.station.isEmpty()) // files of tasks that never had one stay as they were
+        appendField(out, "Station", task.station);
     for (int i = 1; i <= task.triggers.count(); ++i) {
         const Trigger &t = task.triggers.item(i);
         out += "\n[Trigger " + QByteArray::number(i) + "]\n";
@@ -316,6 +318,8 @@ TaskDefinition readDefinition(const QByteArray &text)
                 task.account = unescape(e.value, e.line);
             } else if (e.key == "Revision") {
                 task.revision = unescape(e.value, e.line).trimmed();
+            } else if (e.key == "Station") {
+                task.station = unescape(e.value, e.line);
             }
             return; // keys of later versions are passed over
         }

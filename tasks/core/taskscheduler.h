@@ -29,6 +29,8 @@ public:
     quint32 flags() const { return m_def.flags; }
     void setFlags(quint32 flags) { m_def.flags = flags; }
     QString account() const { return m_def.account; }
+    QString station() const { return m_def.station; }
+    void setStation(const QString &station) { m_def.station = station; }
     // Only the user name is kept. A password is never written anywhere: the local service runs
     // tasks as the user who owns the store, and a remote store uses it to connect, not to store it.
     void setAccount(const QString &user, const QString &password);

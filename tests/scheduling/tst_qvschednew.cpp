@@ -703,6 +703,8 @@ void TestQvschednew::parameterLines()
     QCOMPARE(tasks.at(0).application(), QString(application).replace("$BIN", c.t.services.programFolder));
     QTEST(tasks.at(0).parameters(), "parameters");
     QCOMPARE(tasks.at(0).name(), QStringLiteral("News_1204_2026_1805_0030QV"));
+    // The station is kept in the task, for the editor.
+    QCOMPARE(tasks.at(0).station(), c.d->station->text());
     const Trigger &t = tasks.at(0).triggers().item(1);
     QCOMPARE(t.duration, switches.contains(u'w') ? 31 : 30);
     QCOMPARE(t.flags, switches.contains(u'w') ? TriggerFlags::KillAtDurationEnd : 0);

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void composed_data();
     void composed();
     void remoteFileNameHasNoRecurringMark();
+    void stationKeptInTheTask_data();
+    void stationKeptInTheTask();
     void readBack_data();
     void readBack();
     void readingFields_data();
@@ -120,6 +122,37 @@ void TestRecordingTask::remoteFileNameHasNoRecurringMark()
     const ComposedTask c = compose(daily, defaultSlots(), remote);
     QVERIFY(c.parameters.endsWith(QStringLiteral("-startr:News_1204_2026_1830_0060QV.mpg -limit:3600")));
     QCOMPARE(c.trigger.flags, 0);
+}
+
+void TestRecordingTask::stationKeptInTheTask_data()
+{
+    QTest::addColumn<QString>("station"); // empty: a task written before the station was kept
+    QTest::addColumn<bool>("externalTuner");
+    QTest::newRow("the tuner, with the launcher as the recorder") << "Tuner" << false;
+    QTest::newRow("another input") << "Svideo/Composite" << false;
+    QTest::newRow("the external tuner") << ExternalTunerStation << true;
+    QTest::newRow("none kept: the launcher means the external tuner") << "" << true;
+}
+
+void TestRecordingTask::stationKeptInTheTask()
+{
+    QFETCH(QString, station);
+    QFETCH(bool, externalTuner);
+    test::TestServices ts;
+    auto scheduler = ts.services.makeTaskScheduler();
+    RecordingTask r = news();
+    r.station = station;
+    // appfile names the launcher: every recording's application is the launcher.
+    const ComposeOptions launcherAsRecorder{QStringLiteral("/opt/qvpvr/bin"), QStringLiteral("/opt/qvpvr/bin/qvsched")};
+    const ComposedTask c = compose(r, defaultSlots(), launcherAsRecorder);
+    Task task = scheduler->create(c.name);
+    writeInto(task, c, QStringLiteral("ann"));
+    task.save();
+    scheduler->refresh();
+    const RecordingView v = read(scheduler->item(1), QStringLiteral("-c"));
+    QCOMPARE(v.station, station);
+    QCOMPARE(v.externalTuner, externalTuner);
+    QCOMPARE(editedRecording(v).externalTuner, externalTuner);
 }
 
 void TestRecordingTask::readBack_data()

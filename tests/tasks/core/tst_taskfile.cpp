@@ -56,6 +56,7 @@ private Q_SLOTS:
     void stateFieldOutOfRange();
     void writtenValuesReadBack_data();
     void writtenValuesReadBack();
+    void stationOnlyWhenThereIsOne();
 };
 
 void TestTaskFile::exampleReads()
@@ -337,6 +338,20 @@ void TestTaskFile::writtenValuesReadBack()
     QCOMPARE(back.authorText, value);
     QCOMPARE(back.account, value);
     QVERIFY(back == task);
+}
+
+void TestTaskFile::stationOnlyWhenThereIsOne()
+{
+    TaskDefinition task;
+    task.name = QStringLiteral("News");
+    task.triggers.create().beginDate = QDate(2026, 12, 4);
+    // A task without one is written as before the key existed.
+    QVERIFY(!taskfile::writeDefinition(task).contains("Station"));
+    QCOMPARE(taskfile::readDefinition(taskfile::writeDefinition(task)).station, QString());
+    task.station = QStringLiteral("Svideo/Composite");
+    const QByteArray text = taskfile::writeDefinition(task);
+    QVERIFY(text.contains("\nStation=Svideo/Composite\n"));
+    QVERIFY(taskfile::readDefinition(text) == task);
 }
 
 QTEST_GUILESS_MAIN(TestTaskFile)
