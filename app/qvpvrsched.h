@@ -208,6 +208,7 @@ private:
     void showDetails(int row);
     void showRefusedDetails(const qvpvr::recording::ListRow &listed);
     void markClashes(QList<qvpvr::recording::ListRow> &rows); // the runs ahead that clash, on their rows
+    void tellFailures(const QList<qvpvr::recording::ListRow> &rows); // through the notification area, once
     void clearDetails();
     void showPickers();
     std::array<QDateTimeEdit *, 4> detailPickers() const; // start and end date and time
@@ -245,6 +246,7 @@ private:
     QPoint m_dragWindowStart;
     QFileSystemWatcher m_storeWatch;
     bool m_toldStoreReadOnly = false; // said once a run: the store cannot be written
+    QSet<QString> m_toldFailures;     // the failed runs said, by task name and reason
     QTimer m_storeChanged;
     QFileSystemWatcher m_libraryWatch; // the library folder
     QTimer m_libraryChanged;

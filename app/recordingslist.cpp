@@ -108,6 +108,7 @@ void qvpvrsched::ListRefresh()
     for (const QString &line : std::as_const(walk.log))
         writeLog(line);
     markClashes(walk.rows);
+    tellFailures(walk.rows);
     {
         const QSignalBlocker quiet(ListTasks->selectionModel());
         m_tasksModel->setRows(std::move(walk.rows));
@@ -179,6 +180,23 @@ void qvpvrsched::ListTasks_ColumnClick(int column)
     if (row >= 0) {
         const QSignalBlocker quiet(ListTasks->selectionModel());
         ListTasks->setCurrentIndex(m_tasksModel->index(row, 0));
+    }
+}
+
+void qvpvrsched::tellFailures(const QList<recording::ListRow> &rows)
+{
+    // A recording that failed is said once a run of the program, through the notification area:
+    // the viewer may not be looking at the list.
+    for (const recording::ListRow &row : rows) {
+        if (row.failure.isEmpty())
+            continue;
+        const QString key = row.taskName + u'\n' + row.failure;
+        if (m_toldFailures.contains(key))
+            continue;
+        m_toldFailures.insert(key);
+        writeLog(QStringLiteral("listrefresh: last run failed: ") + row.taskName + QStringLiteral(": ") + row.failure);
+        if (m_trayIcon->isAdded())
+            m_trayIcon->showMessage(row.title, RecordingsModel::failureText(row.failure));
     }
 }
 
@@ -258,10 +276,11 @@ void qvpvrsched::showDetails(int row)
         showRefusedDetails(listed);
         return;
     }
-    lblerror->clear();
-    lblerror->hide();
+    // A failed last run is said where the refusal would be, before the clashes ahead.
+    lblerror->setText(listed.failure.isEmpty() ? QString() : RecordingsModel::failureText(listed.failure));
+    lblerror->setVisible(!listed.failure.isEmpty());
     lblclashes->setText(recording::clashDatesText(listed.clashes));
-    lblclashes->setVisible(!listed.clashes.isEmpty());
+    lblclashes->setVisible(!listed.clashes.isEmpty() && listed.failure.isEmpty());
     // The service may have removed this recording since the list was read: never show another
     // task's details under this row.
     const std::optional<Task> task = recording::taskOfRow(scheduler(), listed.index, listed.taskName);

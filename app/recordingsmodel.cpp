@@ -23,7 +23,7 @@ QString RecordingsModel::cell(const recording::ListRow &row, int column)
 {
     switch (column) {
     case 0: return row.title;
-    case 1: return row.start;
+    case 1: return row.start.isEmpty() && !row.failure.isEmpty() ? FailedText : row.start;
     case 2: return row.channel;
     case 3: return row.duration;
     case 4: return row.runs;
@@ -111,9 +111,19 @@ QVariant RecordingsModel::data(const QModelIndex &index, int role) const
         if (index.column() != 0 || !m_icons)
             return {};
         return r.clashes.isEmpty() ? m_icons(r.icon) : markedIcon(r.icon);
+    case Qt::ForegroundRole:
+        if (index.column() == 1 && !r.failure.isEmpty())
+            return QColor(0xc0, 0x10, 0x10);
+        return {};
     case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole:
-        return r.clashes.isEmpty() ? QVariant() : QVariant(recording::clashDatesText(r.clashes));
+    case Qt::AccessibleDescriptionRole: {
+        QStringList tip;
+        if (!r.failure.isEmpty())
+            tip << failureText(r.failure);
+        if (!r.clashes.isEmpty())
+            tip << recording::clashDatesText(r.clashes);
+        return tip.isEmpty() ? QVariant() : QVariant(tip.join(u'\n'));
+    }
     case Qt::UserRole:
         return r.key;
     default:

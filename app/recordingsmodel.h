@@ -33,6 +33,10 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
     static const QStringList &headers();
+    // The start column of a recording with no run left whose last run failed.
+    static inline const QString FailedText = QStringLiteral("Last run failed");
+    // "Last run failed: WHY", for the tool tip, the detail panel and the notification.
+    static QString failureText(const QString &why) { return FailedText + QStringLiteral(": ") + why; }
 
 private:
     static QString cell(const recording::ListRow &row, int column);

@@ -719,7 +719,8 @@ std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTa
         recording::ComposedTask composed;
         composed.name = task.name();
         composed.application =
-            launcher ? recording::launcherPath(m_services.programFolder) : m_paths.TvAppPath + m_paths.AppFile;
+            launcher ? recording::launcherPath(m_services.programFolder)
+                     : recording::recorderProgram(m_paths.TvAppPath, m_paths.AppFile, m_services.programFolder);
         composed.parameters =
             recording::parameterLine(r, m_options.slots, launcher, recording::withRecurringMark(fileTail, r.period));
         composed.trigger = recording::recordingTrigger(r);

@@ -34,6 +34,12 @@ void SystemNotificationIcon::setMenu(QMenu *menu)
     m_icon->setContextMenu(menu);
 }
 
+void SystemNotificationIcon::showMessage(const QString &title, const QString &text)
+{
+    if (m_icon->isVisible())
+        m_icon->showMessage(title, text, QSystemTrayIcon::Warning);
+}
+
 void SystemNotificationIcon::remove()
 {
     m_icon->hide();

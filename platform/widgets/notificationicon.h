@@ -23,6 +23,9 @@ public:
     virtual void setMenu(QMenu *menu) = 0;
     virtual void remove() = 0;
     virtual bool isAdded() const = 0;
+    // A message from the icon: a balloon of an XEmbed tray, a notification of a StatusNotifierItem
+    // host. Nothing when the icon is not added.
+    virtual void showMessage(const QString &title, const QString &text) = 0;
 
 Q_SIGNALS:
     // A click on the icon; QSystemTrayIcon::Context is the right button.
@@ -39,6 +42,7 @@ public:
     void setMenu(QMenu *menu) override;
     void remove() override;
     bool isAdded() const override;
+    void showMessage(const QString &title, const QString &text) override;
 
 private:
     QSystemTrayIcon *m_icon;

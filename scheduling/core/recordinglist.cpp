@@ -64,6 +64,8 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
             row = &walk.rows.last();
 
             row->error = refused;
+            if (const std::optional<TaskState> &state = task.state(); state && state->appliesTo(task.definition()))
+                row->failure = state->lastError;
             if (refused.isEmpty()) {
                 row->startTime = task.nextRunTime();
                 row->start = row->startTime ? dateText(*row->startTime) : QString();

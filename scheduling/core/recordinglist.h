@@ -29,6 +29,7 @@ struct ListRow
     std::optional<QDateTime> startTime; // the next run; nothing when none is left
     int minutes = 0;                    // trigger 1's duration
     QString error; // why the task is refused or its row is not whole; the detail panel shows it
+    QString failure; // why its last run failed, as the task service recorded it; empty when it did not
     QList<QDateTime> clashes; // the starts of its runs ahead that clash with another recording's
     // Trigger 1 of a recording the overlap checks count (the program's markers, no reminder, read
     // whole); nothing for any other row.

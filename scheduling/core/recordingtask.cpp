@@ -2,6 +2,10 @@
 
 #include "paths.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace qvpvr::recording {
 
 QString nameSuffix(QDate startDate, QTime startTime, int durationMinutes)
@@ -126,6 +130,22 @@ QString titleOf(const QString &name, const QString &marker)
 bool isReminder(const QString &parameters)
 {
     return parameters.left(7) == QLatin1String("-remind");
+}
+
+QString recorderProgram(const QString &tvAppPath, const QString &appFile, const QString &programFolder)
+{
+    const QString joined = tvAppPath + appFile;
+    const auto isProgram = [](const QString &path) {
+        const QFileInfo file(path);
+        return file.isFile() && file.isExecutable();
+    };
+    if (isProgram(joined) || appFile.isEmpty() || appFile.contains(u'/'))
+        return joined;
+    const QString beside = QDir(programFolder).filePath(appFile);
+    if (!programFolder.isEmpty() && isProgram(beside))
+        return beside;
+    const QString onPath = QStandardPaths::findExecutable(appFile);
+    return onPath.isEmpty() ? joined : onPath;
 }
 
 bool isLauncher(const QString &application)

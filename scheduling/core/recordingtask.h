@@ -50,6 +50,11 @@ QString withRecurringMark(const QString &fileTail, int period);
 
 // The launcher in the program folder: AppPath() followed directly by "qvsched".
 QString launcherPath(const QString &programFolder);
+
+// The recorder program a recording starts: TvAppPath followed directly by appfile when that is a
+// program; else appfile beside this program, then on PATH (an appfile of "qvsched" with no folder
+// finds the launcher); else the joined text as it stands, which the task service then reports.
+QString recorderProgram(const QString &tvAppPath, const QString &appFile, const QString &programFolder);
 bool usesLauncher(const RecordingTask &r);
 
 // The parameter line, by plain concatenation as the recorder expects it. fileTail is used as

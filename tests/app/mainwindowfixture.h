@@ -67,6 +67,12 @@ public:
     void setMenu(QMenu *m) override { menu = m; }
     void remove() override { added = false; }
     bool isAdded() const override { return added; }
+    QStringList told; // "title|text" of each message
+    void showMessage(const QString &title, const QString &text) override
+    {
+        if (added)
+            told << title + u'|' + text;
+    }
     void click(QSystemTrayIcon::ActivationReason reason) { Q_EMIT activated(reason); }
 };
 

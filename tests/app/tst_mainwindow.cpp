@@ -5,6 +5,7 @@
 #include "mainwindowfixture.h"
 #include "cutcolumns.h"
 #include "remotewalk.h"
+#include "taskfile.h"
 #include "weekview.h"
 #include "whenmodal.h"
 
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void clashesAheadAreMarked();
     void weekAtAGlanceByKeys();
     void recordingRoomBelowTheFreeSpace();
+    void failedRunIsSaid();
     void sideMenuAndModes();
     void draggingByTheTitleMovesTheWindow();
     void optionsEntry_data();
@@ -574,6 +576,50 @@ void TestMainWindow::recordingRoomBelowTheFreeSpace()
     QTRY_COMPARE(need->text(), QStringLiteral("next 7 days need 351.56 GB"));
     QVERIFY(need->property("warning").toBool());
     QVERIFY(QRegularExpression(QStringLiteral("^about \\d+ h \\d{1,2} min of recording left$")).match(left->text()).hasMatch());
+}
+
+void TestMainWindow::failedRunIsSaid()
+{
+    // Sport ran this morning and could not start; News has not run yet.
+    Window f;
+    addRecording(f.t, QStringLiteral("Sport"), 6, QTime(9, 0), 30, TriggerType::Once);
+    addRecording(f.t, QStringLiteral("News"), 4, QTime(20, 0), 60, TriggerType::Daily);
+    const QString why = QStringLiteral("qvsched could not be started: No such file or directory");
+    {
+        auto scheduler = f.t.services.makeTaskScheduler();
+        scheduler->refresh();
+        for (int i = 1; i <= scheduler->count(); ++i) {
+            const Task task = scheduler->item(i);
+            if (!task.name().startsWith(QLatin1String("Sport")))
+                continue;
+            TaskState state;
+            state.revision = task.definition().revision;
+            state.status = TaskStatus::NoMoreRuns;
+            state.lastError = why;
+            state.lastDue = QDateTime(kNow.date(), QTime(9, 0)).toUTC();
+            QFile file(QDir(f.t.services.taskStoreFolder()).filePath(task.key() + QStringLiteral(".state")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(taskfile::writeState(state));
+        }
+    }
+    QVERIFY(f.open());
+    const int sport = f.column(0).indexOf(QStringLiteral("Sport"));
+    const int news = f.column(0).indexOf(QStringLiteral("News"));
+    const QString said = QStringLiteral("Last run failed: ") + why;
+    // In its row: no run left, so the start column says it; the tool tip says why.
+    QCOMPARE(f.cell(sport, 1), QStringLiteral("Last run failed"));
+    QCOMPARE(f.list()->model()->index(sport, 0).data(Qt::ToolTipRole).toString(), said);
+    QVERIFY(!f.cell(news, 1).isEmpty() && f.cell(news, 1) != QStringLiteral("Last run failed"));
+    // In the detail panel, and once through the notification area.
+    auto *error = f.child<QLabel>("lblerror");
+    f.list()->setCurrentIndex(f.list()->model()->index(sport, 0));
+    QVERIFY(error->isVisible());
+    QCOMPARE(error->text(), said);
+    f.list()->setCurrentIndex(f.list()->model()->index(news, 0));
+    QVERIFY(!error->isVisible());
+    QCOMPARE(f.icon->told, QStringList{QStringLiteral("Sport|") + said});
+    f.clickEntry(4); // refresh
+    QCOMPARE(f.icon->told.size(), 1);
 }
 
 QTEST_MAIN(TestMainWindow)

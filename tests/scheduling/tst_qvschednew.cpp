@@ -69,6 +69,7 @@ private Q_SLOTS:
     void clashAhead();
     void parameterLines_data();
     void parameterLines();
+    void recorderFoundBesideTheProgram();
     void dragging();
     void mainWindowEntry_data();
     void mainWindowEntry();
@@ -708,6 +709,25 @@ void TestQvschednew::parameterLines()
     const Trigger &t = tasks.at(0).triggers().item(1);
     QCOMPARE(t.duration, switches.contains(u'w') ? 31 : 30);
     QCOMPARE(t.flags, switches.contains(u'w') ? TriggerFlags::KillAtDurationEnd : 0);
+}
+
+void TestQvschednew::recorderFoundBesideTheProgram()
+{
+    // appfile=qvsched without a folder: the task starts the launcher by its full path.
+    Creator c;
+    c.t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=qvsched\n");
+    const QString launcher = recording::launcherPath(c.t.services.programFolder);
+    QVERIFY(QDir().mkpath(QFileInfo(launcher).path()));
+    QFile program(launcher);
+    QVERIFY(program.exists() || program.open(QIODevice::WriteOnly));
+    program.close();
+    QVERIFY(program.setPermissions(program.permissions() | QFile::ExeOwner));
+    QVERIFY(c.open());
+    c.type(c.d->titlename, QStringLiteral("News"));
+    c.click(c.d->xpButton1);
+    const QList<Task> tasks = test::storedTasks(c.t.services);
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks.at(0).application(), launcher);
 }
 
 void TestQvschednew::dragging()

@@ -4,6 +4,7 @@
 #include "recordingtask.h"
 #include "testservices.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qvpvr;
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void composed_data();
     void composed();
     void remoteFileNameHasNoRecurringMark();
+    void recorderProgramIsLookedFor_data();
+    void recorderProgramIsLookedFor();
     void stationKeptInTheTask_data();
     void stationKeptInTheTask();
     void readBack_data();
@@ -153,6 +156,40 @@ void TestRecordingTask::stationKeptInTheTask()
     QCOMPARE(v.station, station);
     QCOMPARE(v.externalTuner, externalTuner);
     QCOMPARE(editedRecording(v).externalTuner, externalTuner);
+}
+
+void TestRecordingTask::recorderProgramIsLookedFor_data()
+{
+    QTest::addColumn<QString>("tvAppPath"); // "$T/": the test's folder
+    QTest::addColumn<QString>("appFile");
+    QTest::addColumn<QString>("expected");
+    // $T/tv/wintv and $T/bin/qvsched are programs, $T/path/myrecorder is one on PATH.
+    QTest::newRow("TvAppPath and appfile name a program") << "$T/tv/" << "wintv" << "$T/tv/wintv";
+    QTest::newRow("appfile beside this program") << "/usr/bin/" << "qvsched" << "$T/bin/qvsched";
+    QTest::newRow("appfile on PATH") << "" << "myrecorder" << "$T/path/myrecorder";
+    QTest::newRow("found nowhere: as written") << "/usr/bin/" << "nosuchrecorder" << "/usr/bin/nosuchrecorder";
+    QTest::newRow("a path is taken as written") << "" << "tv/wintv" << "tv/wintv";
+}
+
+void TestRecordingTask::recorderProgramIsLookedFor()
+{
+    QFETCH(QString, tvAppPath);
+    QFETCH(QString, appFile);
+    QFETCH(QString, expected);
+    QTemporaryDir top;
+    for (const char *program : {"tv/wintv", "bin/qvsched", "path/myrecorder"}) {
+        const QString path = top.filePath(QLatin1String(program));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.setPermissions(file.permissions() | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(top.filePath(QStringLiteral("path"))));
+    const QString got = recorderProgram(tvAppPath.replace(QLatin1String("$T"), top.path()), appFile,
+                                        top.filePath(QStringLiteral("bin")));
+    qputenv("PATH", path);
+    QCOMPARE(got, expected.replace(QLatin1String("$T"), top.path()));
 }
 
 void TestRecordingTask::readBack_data()
