@@ -12,10 +12,10 @@ namespace {
 class ColumnFitter : public QObject
 {
 public:
-    explicit ColumnFitter(QTreeView *view) : QObject(view), m_view(view)
+    explicit ColumnFitter(QTreeView *view) : QObject(view), m_view(view), m_viewport(view->viewport())
     {
         view->header()->setStretchLastSection(false);
-        view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         // A burst of changes (a refresh is a reset and many rows) is one fit, after it.
         m_pending.setSingleShot(true);
         m_pending.setInterval(0);
@@ -50,15 +50,18 @@ public:
     }
 
 protected:
+    // Compared with the viewport kept at the start: the view may be part way through its
+    // destruction when its viewport's last events arrive.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        if (watched == m_viewport && event->type() == QEvent::Resize)
             m_pending.start();
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QTreeView *m_view;
+    QObject *m_viewport;
     QTimer m_pending;
 };
 
