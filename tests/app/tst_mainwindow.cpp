@@ -472,28 +472,32 @@ void TestMainWindow::weekAtAGlanceByKeys()
 
     QStringList seen; // what the dialog said after each key
     QImage picture;
+    bool focusOnPicture = false;
     test::whenModal<WeekAtAGlance>([&](WeekAtAGlance *week) {
         QWidget *view = week->findChild<QWidget *>(QStringLiteral("weekpicture"));
         const auto say = [&] {
             seen << week->findChild<QLabel *>(QStringLiteral("lblweek"))->text() + QStringLiteral(" | ")
                         + week->findChild<QLabel *>(QStringLiteral("lblweekrun"))->text();
         };
+        // The keys go to the picture, which has the focus in the dialog; a slow window system may
+        // not have made the dialog active yet.
+        focusOnPicture = week->focusWidget() == view;
         const auto key = [&](int k) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key(k));
+            QTest::keyClick(view, Qt::Key(k));
             say();
         };
         say();
         for (int k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Up})
             key(k);
-        if (QApplication::focusWidget() == view)
-            picture = view->grab().toImage();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Film
+        picture = view->grab().toImage();
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return); // Film
     });
     QTest::keyClick(menu, Qt::Key_End);
     QCOMPARE(f.label("Label16"), QStringLiteral("Week at a glance"));
     QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(focusOnPicture);
 
     const QString thisWeek = QStringLiteral("Mon 7 Dec \u2013 Sun 13 Dec 2026 | ");
     QCOMPARE(seen, (QStringList{thisWeek + "Sport: Mon 7 Dec 14:00 \u2013 14:30",
@@ -522,7 +526,9 @@ void TestMainWindow::weekAtAGlanceByKeys()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.list()));
 
     // Escape goes back and changes nothing.
-    test::whenModal<WeekAtAGlance>([](WeekAtAGlance *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+    test::whenModal<WeekAtAGlance>([](WeekAtAGlance *week) {
+        QTest::keyClick(week->findChild<QWidget *>(QStringLiteral("weekpicture")), Qt::Key_Escape);
+    });
     f.clickEntry(7);
     QCOMPARE(f.cell(f.list()->currentIndex().row(), 0), QStringLiteral("Film"));
 
