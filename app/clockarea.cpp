@@ -216,8 +216,13 @@ void qvpvrsched::learnRecordingRate(const QList<library::FileEntry> &files)
         m_recordingRate = *recent;
         return;
     }
-    const recorder::RecorderConfig config = recorder::readRecorderConfig(settingsReader());
-    m_recordingRate = recorder::nominalByteRate(recorder::chooseBackend(config.backend, recorder::scanHardware()).backend);
+    // Read once: the library is listed again at every burst of the recorder's writes.
+    if (!m_nominalRate) {
+        const recorder::RecorderConfig config = recorder::readRecorderConfig(settingsReader());
+        m_nominalRate =
+            recorder::nominalByteRate(recorder::chooseBackend(config.backend, recorder::scanHardware()).backend);
+    }
+    m_recordingRate = *m_nominalRate;
 }
 
 void qvpvrsched::showRecordingRoom()

@@ -278,6 +278,7 @@ private:
     QLabel *lblweekneed;  // what the recordings of the next seven days need; a warning beyond the free space
     std::optional<qint64> m_freeBytes; // on the library's drive, as last read
     double m_recordingRate = 0;        // bytes a second of a recording, as the library or the recorder says
+    std::optional<double> m_nominalRate; // the recorder backend's, read when first needed
     QMenu *mnu;         // the notification-area icon's menu
     QWidget *PictureMedia;
     QPushButton *Command1;

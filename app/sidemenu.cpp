@@ -314,6 +314,7 @@ void qvpvrsched::optionsClosed()
     m_services.prompter->message(QStringLiteral("Some options require that You restart DU ZUR Ozureruza"),
                                  MsgStyle::Information);
     GetPaths();
+    m_nominalRate.reset(); // the recorder's backend may have changed
     ListRefresh();
     ListLibRefresh();
     // Only the menu style is read again; the option slots change at the next start.

@@ -28,10 +28,8 @@ public:
 
     // The task of the recording chosen with Enter or a double click; empty when none was.
     QString chosenTask() const { return m_chosen; }
-    QDate firstDay() const { return m_firstDay; }
     // The run selected now; nothing in a week without runs.
     std::optional<recording::WeekRun> selectedRun() const;
-    const QList<recording::ClashRecording> &recordings() const { return m_recordings; }
 
 private:
     void showWeek(QDate firstDay);
