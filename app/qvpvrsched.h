@@ -133,6 +133,7 @@ private:
     void ListViewSetSpacing(int cx, int cy, QListWidget *list);
 
     void CreateSchedule();
+    void ShowGuide(); // "Program guide"; Enter there opens the creator filled with the programme
     void ShowWeek(); // "Week at a glance"; Enter there selects the chosen recording's row
     void showRecordingRoom(); // the lines below the free space: hours left, the week's need
     void placeDriveLines();

@@ -3,7 +3,9 @@
 #include "qvpvrsched.h"
 
 #include "artwork.h"
+#include "clashes.h"
 #include "enterkey.h"
+#include "guideview.h"
 #include "qvschednew.h"
 #include "recordingsmodel.h"
 #include "remotekeys.h"
@@ -29,7 +31,7 @@ const QStringList kSchedulerEntries = {
     QStringLiteral("Create a new schedule"),      QStringLiteral("Change selected schedule"),
     QStringLiteral("Delete selected schedule"),   QStringLiteral("Refresh Scheduled programs"),
     QStringLiteral("Switch to Library Mode"),     QStringLiteral("Quit DU ZUR Ozureruza"),
-    QStringLiteral("Week at a glance")};
+    QStringLiteral("Program guide"),              QStringLiteral("Week at a glance")};
 const QStringList kLibraryEntries = {
     QStringLiteral("Create a new folder"),        QStringLiteral("Move selected file"),
     QStringLiteral("Delete selected Video file"), QStringLiteral("Rename selected Video file"),
@@ -173,7 +175,7 @@ void qvpvrsched::buildListViewMenus()
     Label16->setText(kSchedulerEntries.at(0)); // the remote's current-row change above says nothing yet
 
     ListViewSetSpacing(12, 28, ListMedia);
-    ListViewSetSpacing(12, 14, ListView2); // four rows: Scheduler mode has seven entries
+    ListViewSetSpacing(12, 14, ListView2); // four rows: Scheduler mode has eight entries
     SetMenuIcons();
 }
 
@@ -181,7 +183,7 @@ void qvpvrsched::SetMenuIcons()
 {
     const artwork::Mode mode = isLibraryMode() ? artwork::Mode::Library : artwork::Mode::Scheduler;
     const QStringList &descriptions = isLibraryMode() ? kLibraryEntries : kSchedulerEntries;
-    // Scheduler mode has an entry more than Library mode; the grid is laid out again at once, not
+    // Scheduler mode has two entries more than Library mode; the grid is laid out again at once, not
     // at the view's next turn, so that the entries are never drawn at stale places.
     if (ListView2->count() != descriptions.size()) {
         while (ListView2->count() > descriptions.size())
@@ -240,8 +242,51 @@ void qvpvrsched::runEntry(int entry)
     case 4: ListRefresh(); break;
     case 5: SwitchMode(); break;
     case 6: close(); break;
-    case 7: ShowWeek(); break;
+    case 7: ShowGuide(); break;
+    case 8: ShowWeek(); break;
     }
+}
+
+void qvpvrsched::ShowGuide()
+{
+    std::unique_ptr<guide::GuideStore> store;
+    try {
+        store = std::make_unique<guide::GuideStore>(guide::GuideStore::pathIn(m_services.dataFolder));
+        store->setChannelMap(guide::ChannelMap::load(m_services.dataFolder));
+    } catch (const guide::GuideError &e) {
+        writeLog(QStringLiteral("showguide: ") + e.message());
+        m_services.prompter->message(QStringLiteral("The program guide cannot be opened: ") + e.message(),
+                                     MsgStyle::Exclamation, programTitle());
+        return;
+    }
+    // The runs of what is scheduled, for the guide's marks; read again after each recording made.
+    const auto marks = [this](const QDateTime &from, const QDateTime &to) {
+        QList<GuideMark> found;
+        for (int row = 0; row < m_tasksModel->rowCount(); ++row) {
+            const recording::ListRow r = m_tasksModel->row(row);
+            if (!r.clashTrigger || r.channel.isEmpty())
+                continue;
+            for (const QDateTime &start : recording::runsBetween(*r.clashTrigger, from, to, QTimeZone::systemTimeZone()))
+                found.append(GuideMark{r.channel, start, start.addSecs(60 * qint64(r.minutes))});
+        }
+        return found;
+    };
+    const auto schedule = [this](const GuideChoice &choice) {
+        recording::EditedRecording r;
+        r.period = choice.period;
+        r.start = choice.start;
+        r.end = choice.start.addSecs(60 * qint64(choice.minutes));
+        r.duration = choice.minutes;
+        r.weekDays = choice.weekDays;
+        r.title = choice.title;
+        r.channel = choice.channel;
+        qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
+        creator.preset(r);
+        qvpvr::remotekeys::runModal(creator);
+        ListRefresh();
+    };
+    ProgrammeGuide view(*store, m_services, [this] { return m_services.clock->now(); }, schedule, marks, this);
+    qvpvr::remotekeys::runModal(view, ListTasks);
 }
 
 void qvpvrsched::ShowWeek()

@@ -1,6 +1,7 @@
 #include "weekview.h"
 
 #include "remotekeys.h"
+#include "tvlook.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,28 +20,11 @@ const QColor WeekPicture::RunColor{0x3a, 0x6a, 0xda};
 const QColor WeekPicture::ClashColor{0xe8, 0x4e, 0x0e};
 const QColor WeekPicture::NowColor{0xff, 0x3b, 0x3b};
 
-namespace {
-
-const QColor Background{0x10, 0x1c, 0x3c};
-const QColor GridLine{0x2c, 0x3e, 0x6e};
-const QColor Text{0xd8, 0xe4, 0xff};
-
-QLocale english()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates);
-}
-
-// A quarter larger than the window's text: the picture is read from the sofa.
-QFont largerFont(QFont font)
-{
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * 1.25);
-    else
-        font.setPixelSize(qRound(font.pixelSize() * 1.25));
-    return font;
-}
-
-} // namespace
+using tvlook::Background;
+using tvlook::english;
+using tvlook::GridLine;
+using tvlook::largerFont;
+using tvlook::Text;
 
 WeekAtAGlance::WeekAtAGlance(QList<recording::ClashRecording> recordings, Now now, const QTimeZone &zone,
                              QWidget *parent)

@@ -22,11 +22,11 @@ namespace qvpvr::artwork {
 namespace {
 
 constexpr int EntryCount = 6;
-constexpr int SchedulerEntryCount = 7;
+constexpr int SchedulerEntryCount = 8;
 
 // File names of the entries, top to bottom, as make_artwork.py writes them.
 constexpr std::array<const char *, SchedulerEntryCount> SchedulerEntries{
-    "new", "change", "delete", "refresh", "library", "quit", "week"};
+    "new", "change", "delete", "refresh", "library", "quit", "guide", "week"};
 constexpr std::array<const char *, EntryCount> LibraryEntries{
     "new-folder", "move", "delete", "rename", "scheduler", "quit"};
 constexpr std::array<const char *, EntryCount> MediaEntries{

@@ -21,8 +21,8 @@ inline constexpr int VideoFileIcon = 60;
 inline constexpr int FileIcon = 65; // any file, in the folder manager's list
 
 // Side-menu tile. altMenu is the AltMenu setting: 1 is the charcoal and amber style, any other
-// value the blue one. entry is 1-based, top to bottom: 1..7 in Scheduler mode (the seventh is the
-// week picture), 1..6 in Library mode; highlighted marks the selected entry.
+// value the blue one. entry is 1-based, top to bottom: 1..8 in Scheduler mode (the seventh is the
+// programme guide, the eighth the week picture), 1..6 in Library mode; highlighted marks the selected entry.
 QIcon menuIcon(Mode mode, int altMenu, int entry, bool highlighted);
 // The player's menu, entry 1..6: play, pause or resume, stop, mute, full screen, back to the library.
 QIcon mediaIcon(int entry, bool highlighted);

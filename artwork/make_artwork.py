@@ -139,6 +139,19 @@ def week(c):
     return s
 
 
+def guide(c):
+    """A screen with a programme grid on it: the programme guide."""
+    s = shape("M3.5 6.5 a2 2 0 0 1 2 -2 h21 a2 2 0 0 1 2 2 v15 a2 2 0 0 1 -2 2 h-21 "
+              "a2 2 0 0 1 -2 -2 Z", c)
+    s += ink("M11 27.5 H21 M16 23.5 V27.5", c["O"], 2)
+    for y, cells in ((7.5, ((6.5, 6), (13.5, 11.5))), (12.5, ((6.5, 10), (17.5, 7.5))),
+                     (17.5, ((6.5, 4), (11.5, 7), (19.5, 5.5)))):
+        for x, w in cells:
+            fill = c["A"] if (y, x) == (12.5, 17.5) else c["O"]
+            s += f'<rect x="{n(x)}" y="{n(y)}" width="{n(w)}" height="3.5" rx="0.8" fill="{fill}"/>\n'
+    return s
+
+
 def refresh(c):
     return (arc_arrow(16, 16, 9.5, 190, 300, 3.2, 4.8, c)
             + arc_arrow(16, 16, 9.5, 10, 120, 3.2, 4.8, c))
@@ -206,7 +219,7 @@ def clock(c):
 MENUS = {
     "scheduler": [("new", sched_new), ("change", sched_change), ("delete", sched_delete),
                   ("refresh", refresh), ("library", film_reel), ("quit", power),
-                  ("week", week)],
+                  ("guide", guide), ("week", week)],
     "library": [("new-folder", lib_new), ("move", lib_move), ("delete", trash),
                 ("rename", rename), ("scheduler", clock), ("quit", power)],
 }

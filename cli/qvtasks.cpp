@@ -12,6 +12,7 @@
 #include "inifile.h"
 #include "localtaskstore.h"
 #include "options.h"
+#include "printable.h"
 #include "storelock.h"
 #include "taskscheduler.h"
 
@@ -59,34 +60,6 @@ QString timeText(const std::optional<QDateTime> &t)
 }
 
 const QStringList kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
-// Text of a task file as a terminal may show it: control characters escaped as ls -b does (\n,
-// \e, \x01 ...), a backslash doubled, so that a name can neither move the cursor nor forge a row.
-QString printable(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
-        case u'\\': out += QStringLiteral("\\\\"); continue;
-        case u'\a': out += QStringLiteral("\\a"); continue;
-        case u'\b': out += QStringLiteral("\\b"); continue;
-        case u'\t': out += QStringLiteral("\\t"); continue;
-        case u'\n': out += QStringLiteral("\\n"); continue;
-        case u'\v': out += QStringLiteral("\\v"); continue;
-        case u'\f': out += QStringLiteral("\\f"); continue;
-        case u'\r': out += QStringLiteral("\\r"); continue;
-        case 0x1b: out += QStringLiteral("\\e"); continue;
-        default: break;
-        }
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QChar(u'0'));
-        else
-            out += c;
-    }
-    return out;
-}
 
 // The 1-based index of TASK, 0 when none. A name comes first, so that a task named "2" is
 // reached by its name; only when no task has the name is a number taken as a position.

@@ -27,7 +27,7 @@ add_custom_command(OUTPUT ${_icon_pngs}
                            ${CMAKE_BINARY_DIR}/dist/icons ${_icon_sizes}
                    DEPENDS qvpvr_render_icon ${PROJECT_SOURCE_DIR}/artwork/chrome/logo.svg
                    COMMENT "Drawing the program's icon")
-set(_man_pages qvpvrsched qvsched qvsched-options qvtasks qvtaskd qvtaskd-run)
+set(_man_pages qvpvrsched qvsched qvsched-options qvtasks qvguide qvtaskd qvtaskd-run)
 set(_man_gz)
 foreach(_page IN LISTS _man_pages)
   set(_gz ${CMAKE_BINARY_DIR}/dist/man/${_page}.1.gz)

@@ -24,24 +24,9 @@ qvschededit::qvschededit(const Services &services, QWidget *parent, LogWriter lo
 
 void qvschededit::load(const recording::EditedRecording &r, int taskIndex, const QString &taskName)
 {
-    OptPeriod[r.period]->setChecked(true);
-    ChkReminder->setChecked(r.reminder); // the notice is for the user's tick only
-    if (r.externalTuner)
-        selectExternalTuner();
-    ChkEndDate->setChecked(r.hasEndDate);
-    setPicker(DTPicker1, r.start);
-    setPicker(DTPicker3, r.start);
-    setPicker(DTPicker2, r.end);
-    setPicker(DTPicker4, r.end);
-    titlename->setText(r.title);
-    showChannel(r.channel);
     m_taskIndex = taskIndex;
     m_taskName = taskName;
-    chkwintvoff->setChecked(r.wintvOff);
-    showDuration(r.duration);
-    setWeekDays(r.weekDays);
-    // The linked fields agree with each other, as after any change the user makes.
-    UpdateEndTime();
+    fill(r);
 }
 
 void qvschededit::showEvent(QShowEvent *event)

@@ -548,6 +548,37 @@ void qvschednew::xpButton4_Click()
 
 // ---- period and switches ----
 
+void qvschednew::fill(const recording::EditedRecording &r)
+{
+    OptPeriod[r.period]->setChecked(true);
+    ChkReminder->setChecked(r.reminder); // the notice is for the user's tick only
+    if (r.externalTuner)
+        selectExternalTuner();
+    ChkEndDate->setChecked(r.hasEndDate);
+    setPicker(DTPicker1, r.start);
+    setPicker(DTPicker3, r.start);
+    setPicker(DTPicker2, r.end);
+    setPicker(DTPicker4, r.end);
+    titlename->setText(r.title);
+    showChannel(r.channel);
+    chkwintvoff->setChecked(r.wintvOff);
+    showDuration(r.duration);
+    setWeekDays(r.weekDays);
+    // The linked fields agree with each other, as after any change the user makes.
+    UpdateEndTime();
+}
+
+void qvschednew::preset(const recording::EditedRecording &r)
+{
+    recording::EditedRecording typed = r;
+    typed.wintvOff = chkwintvoff->isChecked();
+    fill(typed);
+    OptPeriod_Click(r.period);
+    for (int day = 0; day < 7; ++day)
+        ChkWeekDay[day]->setChecked(r.period == TriggerType::Weekly && (r.weekDays & (1 << day)));
+    ChkWeekDayRnt();
+}
+
 void qvschednew::OptPeriod_Click(int index)
 {
     m_period = index;

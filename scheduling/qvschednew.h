@@ -68,6 +68,9 @@ public:
     QString AppPath() const;
     // The week-day mask from the seven boxes.
     void ChkWeekDayRnt();
+    // Fills the fields with a recording chosen elsewhere (the programme guide), as if the user had
+    // typed it: the period's week days ticked, WinTV off and mute as the options start them.
+    void preset(const qvpvr::recording::EditedRecording &recording);
 
     int period() const { return m_period; }     // 0 once, 1 daily, 2 weekly
     int weekDays() const { return m_weekDays; } // Sunday 1 .. Saturday 64
@@ -115,6 +118,8 @@ protected:
     qvschednew(const qvpvr::Services &services, const Kind &kind, QWidget *parent, qvpvr::LogWriter log);
 
     qvpvr::TaskScheduler &scheduler();
+    // Sets every field from the recording, the linked fields agreeing with each other.
+    void fill(const qvpvr::recording::EditedRecording &recording);
     // The recording the fields describe, as the task format takes it.
     qvpvr::recording::RecordingTask recordingFromFields() const;
     // Writes the fields into the task that makeTask gives (created, or fetched by the editor) and

@@ -14,6 +14,8 @@ packages=(
   # task store over SFTP (libssh, the client side); the password in the desktop keyring
   # (QtKeychain); the network's PCs through the desktop's Avahi (its clients).
   libmpv-dev libssh-dev qtkeychain-qt6-dev openssh-client avahi-utils
+  # The programme guide keeps its listings in SQLite through Qt SQL's driver.
+  libqt6sql6-sqlite
 )
 if [ "${1:-}" = --tests ]; then
   packages+=(

@@ -1,7 +1,7 @@
 # cmake -DSOURCE=<project folder> -P includedirections.cmake
 # Every include points down (docs/architecture.md): the adapters, the rules below them, the
 # controls and the task engine name no header of a feature, a window or a command line; the
-# features' libraries name no header of the main window's folder. Headers are included by their
+# features' libraries (the guide among them) name no header of the main window's folder. Headers are included by their
 # file name alone, so a name is looked up in the folders it may not come from.
 cmake_minimum_required(VERSION 3.22)
 function(headers_of out)
@@ -39,8 +39,8 @@ function(check_folders lower_folders upper_folders)
   set(_faults "${_faults}" PARENT_SCOPE)
 endfunction()
 
-check_folders("platform;core;controls;tasks;artwork" "app;scheduling;library;remote;recorder;cli")
-check_folders("library;scheduling" "app")
+check_folders("platform;core;controls;tasks;artwork" "app;scheduling;library;remote;recorder;guide;cli")
+check_folders("library;scheduling;guide" "app")
 
 if(_faults)
   list(JOIN _faults "\n  " _text)

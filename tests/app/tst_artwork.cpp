@@ -13,10 +13,10 @@ using namespace qvpvr;
 using artwork::Chrome;
 using artwork::Mode;
 
-// Scheduler mode has the week picture besides the six designed entries.
+// Scheduler mode has the programme guide and the week picture besides the six designed entries.
 static int entriesOf(Mode mode)
 {
-    return mode == Mode::Scheduler ? 7 : 6;
+    return mode == Mode::Scheduler ? 8 : 6;
 }
 
 class TestArtwork : public QObject
@@ -67,7 +67,7 @@ void TestArtwork::filesAreValidSvg_data()
         return QSize(16, 16);
     };
     const QStringList paths = artwork::allResourcePaths();
-    QCOMPARE(paths.size(), 77);
+    QCOMPARE(paths.size(), 81);
     for (const QString &path : paths)
         QTest::newRow(qPrintable(path)) << path << sizeOf(path);
 }

@@ -408,7 +408,7 @@ void TestMainWindow::screenshots()
         saved = save(week, "week-at-a-glance.png");
         week->reject();
     });
-    f.clickEntry(7);
+    f.clickEntry(8);
     QVERIFY(saved);
     f.clickEntry(5);
     QCOMPARE(test::cutColumnTexts(f.w.get()), QStringList());
@@ -467,7 +467,7 @@ void TestMainWindow::weekAtAGlanceByKeys()
     addClashingWeek(f);
     QVERIFY(f.open());
     QListWidget *menu = f.child<QListWidget>("ListView2");
-    QCOMPARE(menu->count(), 7);
+    QCOMPARE(menu->count(), 8);
     QCOMPARE(QApplication::focusWidget(), menu);
 
     QStringList seen; // what the dialog said after each key
@@ -529,10 +529,10 @@ void TestMainWindow::weekAtAGlanceByKeys()
     test::whenModal<WeekAtAGlance>([](WeekAtAGlance *week) {
         QTest::keyClick(week->findChild<QWidget *>(QStringLiteral("weekpicture")), Qt::Key_Escape);
     });
-    f.clickEntry(7);
+    f.clickEntry(8);
     QCOMPARE(f.cell(f.list()->currentIndex().row(), 0), QStringLiteral("Film"));
 
-    // Library mode has one entry less; the grid is drawn at once without the week's entry, the
+    // Library mode has fewer entries; the grid is drawn at once without the guide and the week, the
     // six entries where they belong.
     f.clickEntry(5);
     QCOMPARE(menu->count(), 6);
@@ -543,7 +543,7 @@ void TestMainWindow::weekAtAGlanceByKeys()
         QVERIFY(shown.pixelColor(r.center()) != shown.pixelColor(1, 1));
     }
     f.clickEntry(5);
-    QCOMPARE(menu->count(), 7);
+    QCOMPARE(menu->count(), 8);
 }
 
 void TestMainWindow::recordingRoomBelowTheFreeSpace()

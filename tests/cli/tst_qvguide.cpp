@@ -1,0 +1,661 @@
+// The guide's command line, run as a person runs it: each command against a data folder made by
+// the test, with listings written by the test and grabbers that are small shell scripts.
+#include "processstarter.h"
+#include "xmltvlisting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+using namespace qvpvr;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QString binary(const char *name)
+{
+    return qEnvironmentVariable("QVPVR_BIN_DIR") + u'/' + QLatin1String(name);
+}
+
+// A programme of a listing written by hand; times as XMLTV writes them.
+struct Listed
+{
+    const char *channel;
+    const char *start;
+    const char *stop;
+    QString title;
+    QString subTitle;
+    QString description;
+};
+
+QByteArray xmlText(const QString &text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        if (c == u'&')
+            out += "&amp;";
+        else if (c == u'<')
+            out += "&lt;";
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += "&#" + QByteArray::number(c.unicode()) + ';';
+        else
+            out += QString(c).toUtf8();
+    }
+    return out;
+}
+
+QByteArray listing(const QList<Listed> &programmes)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n"
+                     "  <channel id=\"a.example\"><display-name>Channel A</display-name></channel>\n"
+                     "  <channel id=\"b.example\"><display-name>Channel B</display-name></channel>\n"
+                     "  <channel id=\"c.example\"><display-name>BBC  one</display-name></channel>\n";
+    for (const Listed &p : programmes)
+        xml += QByteArray("  <programme start=\"") + p.start + "\" stop=\"" + p.stop + "\" channel=\"" + p.channel
+               + "\">\n    <title>" + xmlText(p.title) + "</title>\n    <sub-title>" + xmlText(p.subTitle)
+               + "</sub-title>\n    <desc>" + xmlText(p.description) + "</desc>\n  </programme>\n";
+    return xml + "</tv>\n";
+}
+
+// One morning on two channels; channel a's times carry an offset of an hour, so its 07:00 is
+// 06:00 in the guide (TZ is UTC in the tests).
+QByteArray morning()
+{
+    return listing({
+        {"a.example", "20261213070000 +0100", "20261213080000 +0100", "Early News", "Headlines",
+         "The morning's stories"},
+        {"a.example", "20261213080000 +0100", "20261213093000 +0100", "Football Tonight", "Part 2",
+         "Highlights of the final"},
+        {"a.example", "20261213093000 +0100", "20261213100000 +0100", "Late Film", "", "A walk along the footpaths"},
+        {"b.example", "20261213070000 +0000", "20261213080000 +0000", "Gardening", "Roses", "Pruning in winter"},
+    });
+}
+
+int programmeCount(const QByteArray &xml)
+{
+    return int(xml.count("<programme "));
+}
+
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
+}
+
+QStringList linesOf(const QByteArray &text)
+{
+    return QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
+}
+
+const QString kProgrammeHeader = QStringLiteral("start\tstop\tchannel\ttitle\tsubtitle");
+
+class DataFolder
+{
+public:
+    DataFolder()
+    {
+        if (!m_dir.isValid())
+            qFatal("cannot make a temporary folder");
+    }
+
+    QString home() const { return m_dir.path(); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QString write(const QString &name, const QByteArray &bytes, bool executable = false) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        if (executable)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return file.fileName();
+    }
+
+    // Runs qvguide with this folder as QVPVR_HOME, to its end.
+    Run qvguide(const QStringList &arguments, const QByteArray &input = QByteArray()) const
+    {
+        return run("qvguide", arguments, input);
+    }
+
+    Run run(const char *program, const QStringList &arguments, const QByteArray &input = QByteArray()) const
+    {
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QVPVR_HOME"), home());
+        p.setProcessEnvironment(environment);
+        p.start(binary(program), arguments);
+        Run result;
+        if (!p.waitForStarted(30000))
+            return result;
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(30000);
+            return result;
+        }
+        result.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        result.out = p.readAllStandardOutput();
+        result.err = p.readAllStandardError();
+        return result;
+    }
+
+    // Imports the morning and checks that it went in.
+    bool importMorning() const
+    {
+        write(QStringLiteral("morning.xml"), morning());
+        return qvguide({"import", path(QStringLiteral("morning.xml"))}).code == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+class TestQvguide : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void import_data();
+    void import();
+    void badListingKeepsTheGuide_data();
+    void badListingKeepsTheGuide();
+    void usage_data();
+    void usage();
+    void emptyGuide_data();
+    void emptyGuide();
+    void show_data();
+    void show();
+    void search_data();
+    void search();
+    void now();
+    void controlCharactersAreEscaped();
+    void channels_data();
+    void channels();
+    void fetch_data();
+    void fetch();
+    void scheduleFetch_data();
+    void scheduleFetch();
+};
+
+void TestQvguide::import_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<bool>("fromStandardInput");
+    QTest::addColumn<QByteArray>("added"); // programmes put in before </tv>
+    QTest::addColumn<int>("leftOut"); // programmes of the listing that are not stored
+    QTest::addColumn<QString>("summaryEnd");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("a file") << 3 << 1 << false << QByteArray() << 0 << "" << QStringList();
+    QTest::newRow("standard input") << 4 << 2 << true << QByteArray() << 0 << "" << QStringList();
+    QTest::newRow("a bad programme is skipped")
+        << 2 << 1 << false
+        << QByteArray("<programme start=\"soon\" stop=\"20261213070000\" channel=\"c1.example\"><title>Broken</title>"
+                      "</programme>\n")
+        << 1 << "; skipped 1"
+        << QStringList{"qvguide: skipped line %1: programme \"Broken\" has no valid start time \"soon\""};
+    // A minute of the listing's first programme, given again at its end: the later word wins.
+    QTest::newRow("an overlap is resolved")
+        << 2 << 1 << true
+        << QByteArray("<programme start=\"20261213060000 +0000\" stop=\"20261213060100 +0000\" channel=\"c1.example\">"
+                      "<title>Special</title></programme>\n")
+        << 1 << "; resolved 1 overlaps" << QStringList();
+}
+
+void TestQvguide::import()
+{
+    QFETCH(int, channels);
+    QFETCH(int, days);
+    QFETCH(bool, fromStandardInput);
+    QFETCH(QByteArray, added);
+    QFETCH(int, leftOut);
+    QFETCH(QString, summaryEnd);
+    QFETCH(QStringList, errors);
+    test::ListingSpec spec;
+    spec.channels = channels;
+    spec.days = days;
+    QByteArray xml = test::xmltvListing(spec);
+    const int generated = programmeCount(xml);
+    QVERIFY(generated > channels * days * 20);
+    const qsizetype end = xml.lastIndexOf("</tv>");
+    const int addedLine = int(xml.left(end).count('\n')) + 1;
+    xml.insert(end, added);
+
+    DataFolder data;
+    const Run run = fromStandardInput ? data.qvguide({"import", "-"}, xml)
+                                      : data.qvguide({"import", data.write(QStringLiteral("listing.xml"), xml)});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(QString::fromUtf8(run.out),
+             QStringLiteral("imported %1 programmes on %2 channels").arg(programmeCount(xml) - leftOut).arg(channels)
+                 + summaryEnd + u'\n');
+    QStringList expectedErrors;
+    for (const QString &e : errors)
+        expectedErrors << e.arg(addedLine);
+    QCOMPARE(linesOf(run.err), expectedErrors);
+
+    const Run listed = data.qvguide({"channels"});
+    QCOMPARE(listed.code, 0);
+    QCOMPARE(linesOf(listed.out).size(), 1 + channels);
+    QVERIFY(QFile::exists(data.path(QStringLiteral("guide.sqlite"))));
+}
+
+void TestQvguide::badListingKeepsTheGuide_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("mismatched tag") << QByteArray("<tv>\n  <programme start=\"20261213070000\" channel=\"a.example\">\n"
+                                                  "    <title>Odd</titel>\n  </programme>\n</tv>\n");
+    QTest::newRow("cut off") << morning().left(morning().size() / 2);
+    QTest::newRow("declares an entity")
+        << QByteArray("<!DOCTYPE tv [<!ENTITY boom \"boom boom\">]>\n<tv>&boom;</tv>\n");
+    QTest::newRow("not a listing") << QByteArray("<html><body/></html>\n");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestQvguide::badListingKeepsTheGuide()
+{
+    QFETCH(QByteArray, xml);
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    const QString file = data.write(QStringLiteral("bad.xml"), xml);
+    const Run run = data.qvguide({"import", file});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("qvguide: " + file.toUtf8() + ": line ") && run.err.contains(", column ")
+                 && run.err.count('\n') == 1 && run.err.endsWith('\n'),
+             run.err.constData());
+    const Run shown =
+        data.qvguide({"show", "--channel", "a.example", "--from", "2026-12-13 06:00", "--to", "2026-12-13 07:00"});
+    QCOMPARE(shown.code, 0);
+    QCOMPARE(linesOf(shown.out),
+             (QStringList{kProgrammeHeader, "2026-12-13 06:00\t2026-12-13 07:00\ta.example\tEarly News\tHeadlines"}));
+}
+
+void TestQvguide::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList show = {"show", "--channel", "a.example"};
+    QTest::newRow("no command") << QStringList();
+    QTest::newRow("unknown command") << QStringList{"frobnicate"};
+    QTest::newRow("unknown option") << QStringList{"now", "--soon"};
+    QTest::newRow("import without a file") << QStringList{"import"};
+    QTest::newRow("import of two files") << QStringList{"import", "a.xml", "b.xml"};
+    QTest::newRow("fetch with a word") << QStringList{"fetch", "now"};
+    QTest::newRow("search for nothing") << QStringList{"search"};
+    QTest::newRow("now with a word") << QStringList{"now", "please"};
+    QTest::newRow("show without --to") << show + QStringList{"--from", "2026-12-13 06:00"};
+    QTest::newRow("show without --channel")
+        << QStringList{"show", "--from", "2026-12-13 06:00", "--to", "2026-12-13 07:00"};
+    QTest::newRow("show with a bad date")
+        << show + QStringList{"--from", "2026-13-01 06:00", "--to", "2026-12-13 07:00"};
+    QTest::newRow("show with a date alone") << show + QStringList{"--from", "2026-12-13", "--to", "2026-12-14"};
+    QTest::newRow("show ending before it starts")
+        << show + QStringList{"--from", "2026-12-13 07:00", "--to", "2026-12-13 06:00"};
+    QTest::newRow("--channel without show") << QStringList{"now", "--channel", "a.example"};
+    QTest::newRow("schedule-fetch without a time") << QStringList{"schedule-fetch"};
+    QTest::newRow("schedule-fetch at 25:00") << QStringList{"schedule-fetch", "25:00"};
+    QTest::newRow("schedule-fetch at 06:60") << QStringList{"schedule-fetch", "06:60"};
+    QTest::newRow("schedule-fetch at 6.30") << QStringList{"schedule-fetch", "6.30"};
+}
+
+void TestQvguide::usage()
+{
+    QFETCH(QStringList, arguments);
+    DataFolder data;
+    const Run run = data.qvguide(arguments);
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("qvguide: "), run.err.constData());
+    // Nothing was made of a command line that was refused.
+    QCOMPARE(QDir(data.home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestQvguide::emptyGuide_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("channels") << QStringList{"channels"} << "id\tname\tmapped";
+    QTest::newRow("now") << QStringList{"now"} << kProgrammeHeader;
+    QTest::newRow("search") << QStringList{"search", "news"} << kProgrammeHeader;
+    QTest::newRow("show") << QStringList{"show", "--channel", "a.example", "--from", "2026-12-13 06:00", "--to",
+                                         "2026-12-13 07:00"}
+                          << kProgrammeHeader;
+}
+
+void TestQvguide::emptyGuide()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, header);
+    DataFolder data;
+    const Run run = data.qvguide(arguments);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(QString::fromUtf8(run.out), header + u'\n');
+    QCOMPARE(run.err, QByteArray("qvguide: the guide is empty: run qvguide fetch or qvguide import FILE\n"));
+    QVERIFY(!QFile::exists(data.path(QStringLiteral("guide.sqlite"))));
+}
+
+void TestQvguide::show_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("expected"); // the lines after the header
+    const QString early = "2026-12-13 06:00\t2026-12-13 07:00\ta.example\tEarly News\tHeadlines";
+    const QString football = "2026-12-13 07:00\t2026-12-13 08:30\ta.example\tFootball Tonight\tPart 2";
+    const QString late = "2026-12-13 08:30\t2026-12-13 09:00\ta.example\tLate Film\t";
+    QTest::newRow("begun before --from") << "a.example"
+                                         << "2026-12-13 07:30"
+                                         << "2026-12-13 08:00" << QStringList{football};
+    QTest::newRow("one ending at --from is left out")
+        << "a.example" << "2026-12-13 07:00" << "2026-12-13 07:10" << QStringList{football};
+    QTest::newRow("one starting at --to is left out")
+        << "a.example" << "2026-12-13 08:00" << "2026-12-13 08:30" << QStringList{football};
+    QTest::newRow("the whole morning")
+        << "a.example" << "2026-12-13 05:00" << "2026-12-13 10:00" << QStringList{early, football, late};
+    QTest::newRow("the other channel")
+        << "b.example" << "2026-12-13 05:00" << "2026-12-13 10:00"
+        << QStringList{"2026-12-13 07:00\t2026-12-13 08:00\tb.example\tGardening\tRoses"};
+    QTest::newRow("nothing on air") << "a.example" << "2026-12-13 10:00" << "2026-12-13 11:00" << QStringList{};
+    QTest::newRow("a channel without programmes") << "c.example" << "2026-12-13 05:00" << "2026-12-13 10:00"
+                                                   << QStringList{};
+}
+
+void TestQvguide::show()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, expected);
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    const Run run = data.qvguide({"show", "--channel", channel, "--from", from, "--to", to});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.err, QByteArray());
+    QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+    QCOMPARE(lines.takeLast(), QString()); // the output ends with a line end
+    QCOMPARE(lines.takeFirst(), kProgrammeHeader);
+    QCOMPARE(lines, expected);
+
+    const Run unknown = data.qvguide({"show", "--channel", "z.example", "--from", from, "--to", to});
+    QCOMPARE(unknown.code, 1);
+    QCOMPARE(unknown.err, QByteArray("qvguide: no channel z.example in the guide (qvguide channels lists them)\n"));
+}
+
+void TestQvguide::search_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("a word's start, in title and description")
+        << QStringList{"foot"} << QStringList{"Football Tonight", "Late Film"};
+    QTest::newRow("the middle of a word finds nothing") << QStringList{"ball"} << QStringList{};
+    QTest::newRow("a sub-title") << QStringList{"roses"} << QStringList{"Gardening"};
+    QTest::newRow("every word, in any case") << QStringList{"FOOT", "final"} << QStringList{"Football Tonight"};
+    QTest::newRow("words as one argument") << QStringList{"headlines morning"} << QStringList{"Early News"};
+    QTest::newRow("query syntax is words") << QStringList{"title:", "NEAR(foot", "film)"} << QStringList{};
+}
+
+void TestQvguide::search()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, titles);
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    const Run run = data.qvguide(QStringList{"search"} + words);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.err, QByteArray());
+    QStringList lines = linesOf(run.out);
+    QCOMPARE(lines.takeFirst(), kProgrammeHeader);
+    QStringList found;
+    for (const QString &line : lines)
+        found << line.section(u'\t', 3, 3);
+    QCOMPARE(found, titles);
+}
+
+void TestQvguide::now()
+{
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    const auto xmltv = [&](int hours) { return at.addSecs(hours * 3600).toString("yyyyMMddHHmmss +0000").toLatin1(); };
+    const QByteArray past = xmltv(-3), anHourAgo = xmltv(-1), inAnHour = xmltv(1), later = xmltv(3);
+    DataFolder data;
+    const QString file =
+        data.write(QStringLiteral("now.xml"),
+                   listing({{"a.example", past.constData(), anHourAgo.constData(), "Over", "", ""},
+                            {"a.example", anHourAgo.constData(), inAnHour.constData(), "On Air", "Live", ""},
+                            {"b.example", inAnHour.constData(), later.constData(), "Soon", "", ""}}));
+    QCOMPARE(data.qvguide({"import", file}).code, 0);
+    const Run run = data.qvguide({"now"});
+    QCOMPARE(run.code, 0);
+    const auto local = [&](int hours) { return at.addSecs(hours * 3600).toLocalTime().toString("yyyy-MM-dd HH:mm"); };
+    QCOMPARE(linesOf(run.out),
+             (QStringList{kProgrammeHeader, local(-1) + "\t" + local(1) + "\ta.example\tOn Air\tLive"}));
+}
+
+void TestQvguide::controlCharactersAreEscaped()
+{
+    DataFolder data;
+    const QString file = data.write(
+        QStringLiteral("odd.xml"),
+        listing({{"a.example", "20261213060000", "20261213070000", QStringLiteral("One\tTwo\nThree\rFour"),
+                  QStringLiteral("back\\slash \u0085next\u2028line\u007f"), "odd words"}}));
+    QCOMPARE(data.qvguide({"import", file}).code, 0);
+    const QString expected =
+        QStringLiteral("2026-12-13 06:00\t2026-12-13 07:00\ta.example\tOne\\tTwo\\nThree\\rFour\tback\\\\slash "
+                       "\\x85next\\x2028line\\x7f");
+    for (const QStringList &arguments : {QStringList{"search", "odd"},
+                                         QStringList{"show", "--channel", "a.example", "--from", "2026-12-13 06:00",
+                                                     "--to", "2026-12-13 07:00"}}) {
+        const Run run = data.qvguide(arguments);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(linesOf(run.out), (QStringList{kProgrammeHeader, expected}));
+    }
+}
+
+void TestQvguide::channels_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("channelsConf"); // empty: none
+    QTest::addColumn<QStringList>("expected");    // the lines after the header
+    const QByteArray dvb = "[BBC ONE]\n\tSERVICE_ID = 4164\n[Channel B+1]\n\tSERVICE_ID = 4165\n";
+    QTest::newRow("nothing mapped") << QByteArray() << QByteArray()
+                                    << QStringList{"a.example\tChannel A\t-", "b.example\tChannel B\t-",
+                                                   "c.example\tBBC  one\t-"};
+    QTest::newRow("by id in [Guide Channels]")
+        << QByteArray("[Options]\nclashweeks=8\n[Guide Channels]\nA.Example = Channel 7\nb.example=\n") << QByteArray()
+        << QStringList{"a.example\tChannel A\tChannel 7", "b.example\tChannel B\t-", "c.example\tBBC  one\t-"};
+    QTest::newRow("by the display name of a DVB service")
+        << QByteArray() << dvb
+        << QStringList{"a.example\tChannel A\t-", "b.example\tChannel B\t-", "c.example\tBBC  one\tBBC ONE"};
+    QTest::newRow("the id before the display name")
+        << QByteArray("[Guide Channels]\nc.example=BBC One HD\n") << dvb
+        << QStringList{"a.example\tChannel A\t-", "b.example\tChannel B\t-", "c.example\tBBC  one\tBBC One HD"};
+}
+
+void TestQvguide::channels()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, channelsConf);
+    QFETCH(QStringList, expected);
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    if (!ini.isEmpty())
+        data.write(QStringLiteral("qvsched.ini"), ini);
+    if (!channelsConf.isEmpty())
+        data.write(QStringLiteral("channels.conf"), channelsConf);
+    const Run run = data.qvguide({"channels"});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(linesOf(run.out), QStringList{"id\tname\tmapped"} + expected);
+}
+
+void TestQvguide::fetch_data()
+{
+    QTest::addColumn<QByteArray>("guideSection"); // [Guide] of qvsched.ini
+    QTest::addColumn<QByteArray>("grabber");      // grab.sh in the data folder
+    QTest::addColumn<int>("exitCode");
+    // Standard error, HOME standing for the data folder; without a line end, how its one line starts.
+    QTest::addColumn<QString>("errors");
+    // Run from the data folder, the grabber finds its files there.
+    QTest::newRow("a grabber that prints a listing")
+        << QByteArray("Command=cat listing.xml\n") << QByteArray() << 0 << "";
+    QTest::newRow("a grabber script") << QByteArray("Command = ./grab.sh --days 1\nTimeout=60\n")
+                                      << QByteArray("#!/bin/sh\necho \"fetching $1 $2\" >&2\nexec cat listing.xml\n")
+                                      << 0 << "";
+    QTest::newRow("no command")
+        << QByteArray("Timeout=60\n") << QByteArray() << 1
+        << "qvguide: no grabber command: set Command= in the [Guide] section of HOME/qvsched.ini\n";
+    QTest::newRow("a bad timeout")
+        << QByteArray("Command=cat listing.xml\nTimeout=soon\n") << QByteArray() << 1
+        << "qvguide: Timeout= in the [Guide] section of HOME/qvsched.ini takes whole seconds, "
+           "not soon\n";
+    QTest::newRow("a grabber that fails")
+        << QByteArray("Command=./grab.sh\n")
+        << QByteArray("#!/bin/sh\ncat listing.xml\necho 'fetching day 1' >&2\necho 'cannot reach the server' >&2\n"
+                      "echo '   ' >&2\nexit 3\n")
+        << 1 << "qvguide: the grabber failed (exit 3): cannot reach the server\n";
+    QTest::newRow("a grabber that fails silently")
+        << QByteArray("Command=exit 4\n") << QByteArray() << 1 << "qvguide: the grabber failed (exit 4)\n";
+    QTest::newRow("a grabber killed by a signal")
+        << QByteArray("Command=exec ./grab.sh\n") << QByteArray("#!/bin/sh\necho 'out of memory' >&2\nkill -KILL $$\n")
+        << 1 << "qvguide: the grabber was killed by signal 9: out of memory\n";
+    QTest::newRow("a grabber that hangs")
+        << QByteArray("Command=./grab.sh\nTimeout=2\n")
+        << QByteArray("#!/bin/sh\necho $$ >> pids\nsleep 600 &\necho $! >> pids\necho 'waiting for the server' >&2\n"
+                      "wait\n")
+        << 1 << "qvguide: the grabber did not finish within 2 s: waiting for the server\n";
+    QTest::newRow("a grabber that writes no listing")
+        << QByteArray("Command=true\n") << QByteArray() << 1
+        << "qvguide: the grabber's listing: line 1, column ";
+}
+
+void TestQvguide::fetch()
+{
+    QFETCH(QByteArray, guideSection);
+    QFETCH(QByteArray, grabber);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errors);
+    DataFolder data;
+    // Whatever the grabber started is ended here too, should qvguide have left it running.
+    const auto endLeftovers = qScopeGuard([&] {
+        QFile pids(data.path(QStringLiteral("pids")));
+        if (pids.open(QIODevice::ReadOnly))
+            for (const QByteArray &pid : pids.readAll().split('\n'))
+                if (pid.toInt() > 0)
+                    ::kill(pid.toInt(), SIGKILL);
+    });
+    QVERIFY(data.importMorning());
+    test::ListingSpec spec;
+    spec.channels = 2;
+    const QByteArray xml = test::xmltvListing(spec);
+    data.write(QStringLiteral("listing.xml"), xml);
+    data.write(QStringLiteral("qvsched.ini"), "[Options]\nclashweeks=8\n\n[Guide]\n" + guideSection);
+    if (!grabber.isEmpty())
+        data.write(QStringLiteral("grab.sh"), grabber, true);
+    const QStringList before = QDir(data.home()).entryList(QDir::Files | QDir::Hidden);
+
+    const Run run = data.qvguide({"fetch"});
+    QCOMPARE(run.code, exitCode);
+    errors.replace(QLatin1String("HOME"), data.home());
+    if (errors.isEmpty() || errors.endsWith(u'\n'))
+        QCOMPARE(QString::fromUtf8(run.err), errors);
+    else
+        QVERIFY2(run.err.startsWith(errors.toUtf8()) && run.err.count('\n') == 1 && run.err.endsWith('\n'),
+                 run.err.constData());
+    QCOMPARE(QString::fromUtf8(run.out),
+             exitCode == 0 ? QStringLiteral("imported %1 programmes on 2 channels\n").arg(programmeCount(xml))
+                           : QString());
+    // What the grabber started has ended, and its listing went through a file of the data folder
+    // that is gone again.
+    QStringList after = QDir(data.home()).entryList(QDir::Files | QDir::Hidden);
+    if (after.removeAll(QStringLiteral("pids")) == 1) {
+        QFile pids(data.path(QStringLiteral("pids")));
+        QVERIFY(pids.open(QIODevice::ReadOnly));
+        const QList<QByteArray> started = pids.readAll().trimmed().split('\n');
+        QCOMPARE(started.size(), 2);
+        for (const QByteArray &pid : started)
+            QTRY_VERIFY2_WITH_TIMEOUT(!isAlive(pid.toLongLong()), "the grabber was left running", 30000);
+    }
+    QCOMPARE(after, before);
+
+    // A failed fetch leaves the guide as it was; one that worked added its channels.
+    const Run shown =
+        data.qvguide({"show", "--channel", "a.example", "--from", "2026-12-13 06:00", "--to", "2026-12-13 07:00"});
+    QCOMPARE(shown.code, 0);
+    QCOMPARE(linesOf(shown.out),
+             (QStringList{kProgrammeHeader, "2026-12-13 06:00\t2026-12-13 07:00\ta.example\tEarly News\tHeadlines"}));
+    const Run listed = data.qvguide({"channels"});
+    QCOMPARE(linesOf(listed.out).size(), 1 + 3 + (exitCode == 0 ? 2 : 0));
+}
+
+void TestQvguide::scheduleFetch_data()
+{
+    QTest::addColumn<QString>("homeFolder"); // below the temporary folder; empty: QVPVR_HOME alone
+    QTest::addColumn<QStringList>("parameters");
+    QTest::newRow("the data folder of QVPVR_HOME") << QString() << QStringList{"fetch"};
+    // The folder comes back whole from the parameter line, however it is spelt.
+    QTest::newRow("a data folder given with --home")
+        << QStringLiteral("my \"guide\" data\\") << QStringList{"--home", "HOME", "fetch"};
+}
+
+void TestQvguide::scheduleFetch()
+{
+    QFETCH(QString, homeFolder);
+    QFETCH(QStringList, parameters);
+    DataFolder data;
+    QString home = data.home();
+    QStringList homeOption;
+    if (!homeFolder.isEmpty()) {
+        home = data.path(homeFolder);
+        QVERIFY(QDir().mkpath(home));
+        homeOption = QStringList{"--home", home};
+        parameters.replaceInStrings(QStringLiteral("HOME"), home);
+    }
+    const QDate today = QDate::currentDate();
+    const Run first = data.qvguide(homeOption + QStringList{"schedule-fetch", "06:30"});
+    QCOMPARE(first.code, 0);
+    // Scheduled again, the task is replaced, not doubled.
+    const Run second = data.qvguide(homeOption + QStringList{"schedule-fetch", "7:05"});
+    QCOMPARE(second.code, 0);
+    QVERIFY2(second.out.startsWith("scheduled Programme guide refresh: qvguide ")
+                 && second.out.contains(" every day at 07:05, next run 20"),
+             second.out.constData());
+
+    const QString store = QDir(home).filePath(QStringLiteral("tasks"));
+    const Run list = data.run("qvtasks", {"--store", store, "list"});
+    QCOMPARE(list.code, 0);
+    QCOMPARE(linesOf(list.out).size(), 2);
+    const Run shown = data.run("qvtasks", {"--store", store, "show", "programme guide refresh"});
+    QCOMPARE(shown.code, 0);
+    const QStringList lines = linesOf(shown.out);
+    QVERIFY(lines.contains("Name: Programme guide refresh"));
+    QVERIFY(lines.contains("Application: " + QFileInfo(binary("qvguide")).canonicalFilePath()));
+    const QStringList parameterLines = lines.filter(QRegularExpression("^Parameters: "));
+    QCOMPARE(parameterLines.size(), 1);
+    QCOMPARE(
+        splitWindowsCommandLine(parameterLines.first().mid(12).replace(QLatin1String("\\\\"), QLatin1String("\\"))),
+        parameters);
+    const QString trigger = lines.filter(QRegularExpression("^Trigger 1: ")).value(0);
+    QVERIFY2(trigger == "Trigger 1: daily from " + today.toString(Qt::ISODate) + " at 07:05, 0 minutes"
+                 || trigger
+                        == "Trigger 1: daily from " + QDate::currentDate().toString(Qt::ISODate)
+                               + " at 07:05, 0 minutes",
+             qPrintable(trigger));
+    QVERIFY(!lines.contains("Next run: -"));
+}
+
+QTEST_GUILESS_MAIN(TestQvguide)
+#include "tst_qvguide.moc"
