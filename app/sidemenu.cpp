@@ -286,7 +286,7 @@ void qvpvrsched::ShowGuide()
         ListRefresh();
     };
     ProgrammeGuide view(*store, m_services, [this] { return m_services.clock->now(); }, schedule, marks, this);
-    qvpvr::remotekeys::runModal(view, ListTasks);
+    qvpvr::remotekeys::runModal(view); // back on the side menu's entry, where the viewer came from
 }
 
 void qvpvrsched::ShowWeek()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -281,6 +282,9 @@ ImportReport GuideStore::import(QIODevice &listing)
             }
         },
         [&](Programme &&p) {
+            if (order >= MostProgrammes)
+                throw GuideError(QStringLiteral("the listing holds more than %1 programmes: import it in parts")
+                                     .arg(QLocale(QLocale::English).toString(MostProgrammes)));
             ListedChannel &c = channelNamed(p.channelId);
             const qint64 start = p.start.toSecsSinceEpoch();
             const qint64 stop = p.stop.isValid() ? p.stop.toSecsSinceEpoch() : kNoStop;

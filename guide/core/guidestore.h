@@ -13,6 +13,9 @@
 namespace qvpvr::guide {
 
 inline const QString GuideFileName = QStringLiteral("guide.sqlite");
+// The most programmes one import takes: about a year of 300 channels. A listing is read whole
+// before it is stored, so a larger one would only fill the memory.
+inline constexpr int MostProgrammes = 3'000'000;
 
 struct ImportReport
 {

@@ -72,13 +72,18 @@ public:
         }
     }
 
-    // The text of the current element; child elements are left out.
+    // The text of the current element, at most MostTextChars of it; child elements are left out.
+    // A listing is no place for megabytes of description: the cap keeps a huge or hostile file
+    // from filling the memory one text at a time.
     QString elementText()
     {
         QString text;
         for (;;) {
             switch (next()) {
-            case QXmlStreamReader::Characters: text += m_xml.text(); break;
+            case QXmlStreamReader::Characters:
+                if (text.size() < MostTextChars)
+                    text += m_xml.text().left(MostTextChars - text.size());
+                break;
             case QXmlStreamReader::StartElement: skipElement(); break;
             case QXmlStreamReader::EndElement: return text.trimmed();
             default: break;

@@ -16,6 +16,9 @@ namespace qvpvr::guide {
 // is in UTC; nothing when the text is no such time or names no real date and time.
 std::optional<QDateTime> parseXmltvTime(QStringView text);
 
+// The longest text kept of a title, sub-title, description or name; the rest is left out.
+inline constexpr qsizetype MostTextChars = 16 * 1024;
+
 struct ReadResult
 {
     int channels = 0;

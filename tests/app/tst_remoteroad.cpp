@@ -3,13 +3,16 @@
 // receiver delivers it. Runs on the window manager's desktop only.
 #include "mainwindowfixture.h"
 
+#include "guideview.h"
 #include "optionswindow.h"
 #include "qtprompter.h"
 #include "qvkey.h"
 #include "qvschededit.h"
 #include "qvschednew.h"
+#include "xmltvlisting.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -178,9 +181,13 @@ class TestRemoteRoad : public QObject
 private Q_SLOTS:
     void init();
     void road();
+    void guideRoad();
 
 private:
+    // Walks a road again when a box waited for in vain (see road()), three times at most.
+    void walkRetried(void (TestRemoteRoad::*walk)(bool *, QString *));
     void walkOnce(bool *walked, QString *failure);
+    void walkGuide(bool *walked, QString *failure);
     // A key of the remote to the control that has the focus; a road where none has it is broken.
     void press(Road &road, int key)
     {
@@ -220,6 +227,16 @@ void TestRemoteRoad::init()
 
 void TestRemoteRoad::road()
 {
+    walkRetried(&TestRemoteRoad::walkOnce);
+}
+
+void TestRemoteRoad::guideRoad()
+{
+    walkRetried(&TestRemoteRoad::walkGuide);
+}
+
+void TestRemoteRoad::walkRetried(void (TestRemoteRoad::*walk)(bool *, QString *))
+{
     // The test's keys do not pass through the X server, so the window manager's focus-stealing
     // prevention sees no user at work: on a busy machine it now and then refuses a new box the
     // focus, which a real remote's keys do not cause. A road that waited in vain for such a box
@@ -227,7 +244,7 @@ void TestRemoteRoad::road()
     QString failure;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         bool walked = false;
-        walkOnce(&walked, &failure);
+        (this->*walk)(&walked, &failure);
         if (QTest::currentTestFailed() || walked)
             return;
         qWarning("walk %d of 3: %s", attempt, qPrintable(failure));
@@ -384,6 +401,66 @@ void TestRemoteRoad::walkOnce(bool *walked, QString *failure)
               });
     road.then("the options picture again",
               [&] { return !modal<QWidget>() && window->focusWidget() == f.child<QWidget>("Image6"); }, always);
+
+    *walked = road.walk(20000);
+    *failure = road.failure;
+}
+
+// From the side menu into the guide, a programme recorded with Enter through the creator, and out
+// again: the focus where the remote needs it at every step.
+void TestRemoteRoad::walkGuide(bool *walked, QString *failure)
+{
+    Window f;
+    f.t.services.prompter = std::make_shared<QtPrompter>();
+    f.t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\n[Guide Channels]\nc1.example=1\n");
+    {
+        guide::GuideStore store(guide::GuideStore::pathIn(f.t.dir.path()));
+        ListingSpec spec;
+        spec.from = QDateTime(kNow.date(), QTime(6, 0), Qt::UTC);
+        QByteArray listing = xmltvListing(spec);
+        QBuffer buffer(&listing);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        store.import(buffer);
+    }
+    QVERIFY(f.open());
+    QVERIFY(focusIs("ListView2"));
+    auto *menu = f.child<QListWidget>("ListView2");
+    QString title;
+
+    Road road;
+    road.then("the side menu", [&] { return focusIs("ListView2") && menu->currentRow() == 0; }, [&] {
+        for (int i = 0; i < 3; ++i)
+            press(road, Qt::Key_Down); // two pictures a row: the seventh entry
+        QCOMPARE(menu->currentRow(), 6);
+        QCOMPARE(f.label("Label16"), QStringLiteral("Program guide"));
+        press(road, Qt::Key_Return);
+    });
+    road.then("the guide, its grid focused", [] { return modal<ProgrammeGuide>() && focusIs("guidegrid"); }, [&] {
+        press(road, Qt::Key_Right); // the programme after the one on air
+        title = modal<ProgrammeGuide>()->grid()->focused()->title;
+        press(road, Qt::Key_Return);
+    });
+    road.then("the creator, filled", [] { return modal<qvschednew>() && focused() && focused()->window() == modal<qvschednew>(); },
+              [&] {
+                  auto *creator = modal<qvschednew>();
+                  QCOMPARE(creator->titlename->text(), title);
+                  QCOMPARE(creator->channel->text(), QStringLiteral("1"));
+                  pressTo(road, Qt::Key_Right, "xpButton1");
+                  press(road, Qt::Key_Return); // Schedule
+              });
+    road.then("the success box", [] { return boxSays(QStringLiteral("Your show has been scheduled")); },
+              [&] { press(road, Qt::Key_Return); });
+    road.then("the guide again, the programme marked",
+              [] { return modal<ProgrammeGuide>() && focusIs("guidegrid"); },
+              [&] {
+                  GuideGrid *grid = modal<ProgrammeGuide>()->grid();
+                  QCOMPARE(grid->focused()->title, title);
+                  QVERIFY(grid->isMarked(*grid->focused()));
+                  press(road, Qt::Key_Escape);
+              });
+    road.then("the side menu after the guide", [&] { return !modal<QWidget>() && focusIs("ListView2"); }, [&] {
+        QCOMPARE(f.column(0), QStringList{title});
+    });
 
     *walked = road.walk(20000);
     *failure = road.failure;

@@ -149,6 +149,14 @@ void TestXmltvReader::listings_data()
         << inTv("<programme start=\"20261213\" stop=\"20261214\" channel=\"&c;\"><title>A</title></programme>\n")
         << QStringList{} << QStringList{"&c;|2026-12-13T00:00:00Z|2026-12-14T00:00:00Z|A||||"};
     QTest::newRow("empty listing") << QByteArray("<tv/>") << QStringList{} << QStringList{};
+    // A text beyond the cap is cut there, however the parser hands it over.
+    const QByteArray huge(3 * MostTextChars, 'x');
+    QTest::newRow("huge description cut")
+        << inTv("<programme start=\"20261213\" stop=\"20261214\" channel=\"c\"><title>A</title><desc>" + huge
+                + "</desc></programme>\n")
+        << QStringList{}
+        << QStringList{QStringLiteral("c|2026-12-13T00:00:00Z|2026-12-14T00:00:00Z|A||%1||")
+                           .arg(QString(MostTextChars, u'x'))};
 }
 
 void TestXmltvReader::listings()
