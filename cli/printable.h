@@ -1,8 +1,9 @@
 #pragma once
 // User text (task names, programme titles) as the command lines print it: control characters
 // escaped as ls -b does (\n, \e, \x01 ...), a backslash doubled, so that a name can neither move
-// the cursor nor forge a row of tab-separated output.
+// the cursor nor forge a row of tab-separated output. Also the two streams the command lines write.
 #include <QString>
+#include <QTextStream>
 
 namespace qvpvr {
 
@@ -30,6 +31,18 @@ inline QString printable(const QString &text)
             out += c;
     }
     return out;
+}
+
+inline QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+inline QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
 }
 
 } // namespace qvpvr

@@ -37,18 +37,6 @@ enum Exit { Done = 0, Failed = 1, Usage = 2 };
 const QString kRefreshTaskName = QStringLiteral("Programme guide refresh");
 constexpr int kDefaultGrabberSeconds = 900;
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
-
 int fail(const QString &why)
 {
     err() << "qvguide: " << why << '\n';

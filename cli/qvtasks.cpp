@@ -30,18 +30,6 @@ namespace {
 
 enum Exit { Done = 0, Failed = 1, Usage = 2, NoService = 3 };
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
-
 QString statusText(quint32 status)
 {
     switch (status) {

@@ -122,6 +122,15 @@ Qt::CursorShape cursorShape(int code)
 
 } // namespace
 
+xpButton *xpButton::named(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new xpButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setCaption(caption);
+    b->setAccessibleName(b->plainCaption());
+    return b;
+}
+
 xpButton::xpButton(QWidget *parent)
     : QWidget(parent)
     , m_overTimer(new QTimer(this))

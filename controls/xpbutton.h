@@ -39,6 +39,9 @@ public:
 
     explicit xpButton(QWidget *parent = nullptr);
     ~xpButton() override;
+    // A button as the forms make theirs: its objectName, its caption, and the caption without its
+    // "&" as the name a screen reader says.
+    static xpButton *named(QWidget *parent, const char *name, const QString &caption);
 
     QString Caption() const { return m_caption; }
     void setCaption(const QString &caption);

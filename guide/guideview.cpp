@@ -47,15 +47,6 @@ QString timeSpan(const guide::Programme &p)
         .arg(p.minutes());
 }
 
-xpButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new xpButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setCaption(caption);
-    b->setAccessibleName(b->plainCaption());
-    return b;
-}
-
 QString notRecordedText(const guide::Channel &channel)
 {
     return QStringLiteral("%1 is not a channel this program records: add the line %2=<channel> to the "
@@ -116,9 +107,9 @@ ProgrammeGuide::ProgrammeGuide(guide::GuideStore &store, const LocalServices &se
                             this);
     hint->setObjectName(QStringLiteral("lblguidekeys"));
     hint->setWordWrap(true);
-    m_searchButton = button(this, "xpguidesearch", QStringLiteral("Search"));
-    m_everyButton = button(this, "xpguideevery", QStringLiteral("Record every showing"));
-    m_backButton = button(this, "xpguideback", QStringLiteral("Back"));
+    m_searchButton = xpButton::named(this, "xpguidesearch", QStringLiteral("Search"));
+    m_everyButton = xpButton::named(this, "xpguideevery", QStringLiteral("Record every showing"));
+    m_backButton = xpButton::named(this, "xpguideback", QStringLiteral("Back"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_searchButton);

@@ -36,9 +36,7 @@ constexpr int PathRole = Qt::UserRole; // a Dir1 entry's or a Drive1 item's full
 
 xpButton *button(QWidget *parent, const char *name, const QString &caption, const QString &tip)
 {
-    auto *b = named(new xpButton(parent), name, QString());
-    b->setCaption(caption);
-    b->setAccessibleName(b->plainCaption());
+    auto *b = xpButton::named(parent, name, caption);
     b->setToolTip(tip);
     b->setAccessibleDescription(tip);
     return b;

@@ -41,15 +41,6 @@ QScrollBar *scrollBar(QWidget *parent, const char *name, const QString &accessib
     return bar;
 }
 
-xpButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new xpButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setCaption(caption);
-    b->setAccessibleName(b->plainCaption());
-    return b;
-}
-
 QLabel *caption(QWidget *parent, const QString &text, QWidget *buddy, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
@@ -139,10 +130,10 @@ void qvschednew::buildControls(const Kind &kind)
     ListTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListTasks->setAllColumnsShowFocus(true);
 
-    xpButton1 = button(this, "xpButton1", kind.saveCaption);
-    xpButton2 = button(this, "xpButton2", QStringLiteral("&Cancel / Quit"));
-    xpButton3 = button(this, "xpButton3", QStringLiteral("&Remote Scheduling"));
-    xpButton4 = button(this, "xpButton4", QStringLiteral("Keybrd"));
+    xpButton1 = xpButton::named(this, "xpButton1", kind.saveCaption);
+    xpButton2 = xpButton::named(this, "xpButton2", QStringLiteral("&Cancel / Quit"));
+    xpButton3 = xpButton::named(this, "xpButton3", QStringLiteral("&Remote Scheduling"));
+    xpButton4 = xpButton::named(this, "xpButton4", QStringLiteral("Keybrd"));
     xpButton4->setToolTip(QStringLiteral("Opens mini keyboard for using remote"));
     xpButton4->setAccessibleDescription(QStringLiteral("Opens mini keyboard for using remote"));
 

@@ -44,23 +44,6 @@ double msSince(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// The guide's schema as guidestore.cpp makes it: tables, indexes, and the text index kept by
-// triggers, so that every insert here writes the index as the import's do.
-const char *const kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS channel(id TEXT PRIMARY KEY, name TEXT NOT NULL, position INTEGER NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS programme(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, start INTEGER NOT NULL,"
-    " stop INTEGER NOT NULL, title TEXT NOT NULL, subtitle TEXT, description TEXT, categories TEXT, episode TEXT)",
-    "CREATE INDEX IF NOT EXISTS programme_channel_start ON programme(channel, start)",
-    "CREATE INDEX IF NOT EXISTS programme_stop ON programme(stop)",
-    "CREATE VIRTUAL TABLE IF NOT EXISTS programme_text USING fts5(title, subtitle, description, content='programme',"
-    " content_rowid='id', tokenize='unicode61 remove_diacritics 2')",
-    "CREATE TRIGGER IF NOT EXISTS programme_text_insert AFTER INSERT ON programme BEGIN"
-    " INSERT INTO programme_text(rowid, title, subtitle, description) VALUES (new.id, new.title, new.subtitle,"
-    " new.description); END",
-    "CREATE TRIGGER IF NOT EXISTS programme_text_delete AFTER DELETE ON programme BEGIN"
-    " INSERT INTO programme_text(programme_text, rowid, title, subtitle, description) VALUES ('delete', old.id,"
-    " old.title, old.subtitle, old.description); END",
-};
 
 struct Row
 {
@@ -166,8 +149,8 @@ void insert(const Parsed &parsed, const QString &databasePath)
         exec(query, QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(query, QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(query, QStringLiteral("PRAGMA cache_size=-65536")); // as the guide's own connection
-        for (const char *sql : kSchema)
-            exec(query, QString::fromLatin1(sql));
+        for (const QString &sql : guide::schema()) // the text index and its triggers with it
+            exec(query, sql);
         db.transaction();
         QSqlQuery channel(db);
         channel.prepare(QStringLiteral("INSERT INTO channel(id, name, position) VALUES (?, ?, ?)"));

@@ -24,7 +24,7 @@ constexpr qint64 kNoStop = std::numeric_limits<qint64>::min();
 // No XML 1.0 text can hold this control character, so no category does.
 constexpr QChar kCategorySeparator(0x1f);
 
-const char *const kSchema[] = {
+const char *const kSchemaStatements[] = {
     "CREATE TABLE IF NOT EXISTS channel(id TEXT PRIMARY KEY, name TEXT NOT NULL, position INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS programme(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, start INTEGER NOT NULL,"
     " stop INTEGER NOT NULL, title TEXT NOT NULL, subtitle TEXT, description TEXT, categories TEXT, episode TEXT)",
@@ -182,6 +182,14 @@ void resolve(std::vector<Entry> &entries, ImportReport &report)
 
 } // namespace
 
+QStringList schema()
+{
+    QStringList statements;
+    for (const char *sql : kSchemaStatements)
+        statements << QString::fromLatin1(sql);
+    return statements;
+}
+
 QString ImportReport::summary() const
 {
     QString text = QStringLiteral("imported %1 programmes on %2 channels").arg(programmes).arg(channels);
@@ -224,7 +232,7 @@ GuideStore::GuideStore(const QString &databasePath) : d(new Impl)
         if (version < kSchemaVersion) {
             if (!d->db.transaction())
                 failed(QStringLiteral("create its tables"), d->db.lastError());
-            for (const char *sql : kSchema)
+            for (const char *sql : kSchemaStatements)
                 run(query, QString::fromLatin1(sql), QStringLiteral("create its tables"));
             run(query, QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion),
                 QStringLiteral("create its tables"));

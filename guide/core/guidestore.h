@@ -17,6 +17,10 @@ inline const QString GuideFileName = QStringLiteral("guide.sqlite");
 // before it is stored, so a larger one would only fill the memory.
 inline constexpr int MostProgrammes = 3'000'000;
 
+// The statements that make the guide's tables, indexes and text index (with the triggers that keep
+// it in step), in order; for a database of the same shape, as the benchmark's baseline builds.
+QStringList schema();
+
 struct ImportReport
 {
     int programmes = 0;     // stored

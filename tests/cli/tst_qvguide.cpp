@@ -1,5 +1,6 @@
 // The guide's command line, run as a person runs it: each command against a data folder made by
 // the test, with listings written by the test and grabbers that are small shell scripts.
+#include "processalive.h"
 #include "processstarter.h"
 #include "xmltvlisting.h"
 
@@ -84,16 +85,6 @@ QByteArray morning()
 int programmeCount(const QByteArray &xml)
 {
     return int(xml.count("<programme "));
-}
-
-bool isAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
 }
 
 QStringList linesOf(const QByteArray &text)
@@ -587,7 +578,7 @@ void TestQvguide::fetch()
         const QList<QByteArray> started = pids.readAll().trimmed().split('\n');
         QCOMPARE(started.size(), 2);
         for (const QByteArray &pid : started)
-            QTRY_VERIFY2_WITH_TIMEOUT(!isAlive(pid.toLongLong()), "the grabber was left running", 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!test::isAlive(pid.toLongLong()), "the grabber was left running", 30000);
     }
     QCOMPARE(after, before);
 

@@ -1,5 +1,7 @@
 #include "servicefixture.h"
 
+#include "processalive.h"
+
 #include <QDir>
 #include <QFile>
 #include <csignal>
@@ -45,12 +47,7 @@ void ServiceFixture::killService()
 
 bool ServiceFixture::isAlive(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
+    return test::isAlive(pid);
 }
 
 QList<qint64> ServiceFixture::pidsIn(const QString &fileName) const
