@@ -46,9 +46,18 @@ dpkg-query --showformat='${Conffiles}\n' --show qvpvr | grep -q /etc/xdg/autosta
 
 echo "== the programs"
 /usr/bin/qvtasks --help >/dev/null
-for page in qvpvrsched qvsched qvtasks qvtaskd; do
+/usr/bin/qvguide --help >/dev/null
+for page in qvpvrsched qvsched qvtasks qvtaskd qvguide; do
   test -f "/usr/share/man/man1/$page.1.gz"
 done
+# The guide's SQLite driver is a plugin no binary links: a listing imported and read back proves
+# that the package brings it.
+imported=$(printf '%s\n' '<tv><channel id="c1"><display-name>One</display-name></channel>' \
+  '<programme start="20261224180000 +0000" stop="20261224183000 +0000" channel="c1"><title>News</title></programme></tv>' \
+  | /usr/bin/qvguide --home "$home" import -)
+test "$imported" = 'imported 1 programmes on 1 channels'
+/usr/bin/qvguide --home "$home" search news >"$home/found.txt"
+grep -q 'News' "$home/found.txt"
 
 echo "== a headless start of the installed program"
 QVPVR_HOME=$home env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/qvpvrsched >"$home/out.txt" 2>&1 &
