@@ -3,13 +3,11 @@
 #include "remotekeys.h"
 #include "tvlook.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,12 +30,7 @@ WeekAtAGlance::WeekAtAGlance(QList<recording::ClashRecording> recordings, Now no
 {
     setObjectName(QStringLiteral("WeekAtAGlance"));
     setWindowTitle(QStringLiteral("Week at a glance"));
-    setFont(largerFont(font()));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Background);
-    p.setColor(QPalette::WindowText, Text);
-    setPalette(p);
-    setAutoFillBackground(true);
+    tvlook::dress(this);
 
     m_week = new QLabel(this);
     m_week->setObjectName(QStringLiteral("lblweek"));
@@ -76,11 +69,6 @@ WeekAtAGlance::WeekAtAGlance(QList<recording::ClashRecording> recordings, Now no
     m_clock->setInterval(30 * 1000);
     connect(m_clock, &QTimer::timeout, this, [this] { m_picture->setNow(m_now()); });
     m_clock->start();
-
-    // Most of the screen, so that the titles can be read on a TV; never less than a small window.
-    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() * 0.85 : QSize(1280, 720);
-    resize(room.expandedTo(QSize(760, 460)));
 
     showWeek(m_now().toTimeZone(m_zone).date());
     m_picture->setFocus();

@@ -3,7 +3,10 @@
 // light text on a dark blue, a quarter larger than the window's text, English day and month names.
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
+#include <QWidget>
 
 namespace qvpvr::tvlook {
 
@@ -23,6 +26,22 @@ inline QFont largerFont(QFont font)
     else
         font.setPixelSize(qRound(font.pixelSize() * 1.25));
     return font;
+}
+
+// Dresses a picture's window: the larger text, light on the dark blue, and most of the screen
+// (never less than a small window), so that its titles can be read on a TV.
+inline void dress(QWidget *window)
+{
+    window->setFont(largerFont(window->font()));
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, Background);
+    p.setColor(QPalette::WindowText, Text);
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
+    const QWidget *parent = window->parentWidget();
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() * 0.85 : QSize(1280, 720);
+    window->resize(room.expandedTo(QSize(760, 460)));
 }
 
 } // namespace qvpvr::tvlook

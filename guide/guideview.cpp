@@ -6,14 +6,12 @@
 #include "tvlook.h"
 #include "xpbutton.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,6 +54,12 @@ QString notRecordedText(const guide::Channel &channel)
 
 } // namespace
 
+static const guide::Channel *channelOf(const std::vector<guide::Channel> &channels, const QString &id)
+{
+    const auto found = std::find_if(channels.cbegin(), channels.cend(), [&](const guide::Channel &c) { return c.id == id; });
+    return found == channels.cend() ? nullptr : &*found;
+}
+
 bool records(const GuideMark &mark, const guide::Channel &channel, const guide::Programme &programme)
 {
     if (!channel.mapped() || mark.channel.trimmed().compare(channel.recordChannel, Qt::CaseInsensitive) != 0)
@@ -70,16 +74,11 @@ bool records(const GuideMark &mark, const guide::Channel &channel, const guide::
 ProgrammeGuide::ProgrammeGuide(guide::GuideStore &store, const LocalServices &services, Now now, Schedule schedule,
                                Marks marks, QWidget *parent)
     : QDialog(parent), m_store(store), m_services(services), m_now(std::move(now)), m_schedule(std::move(schedule)),
-      m_marks(std::move(marks)), m_channels(store.channels())
+      m_marks(std::move(marks)), m_channels(store.channels()), m_lastStop(store.lastStop())
 {
     setObjectName(QStringLiteral("ProgrammeGuide"));
     setWindowTitle(QStringLiteral("Program guide"));
-    setFont(tvlook::largerFont(font()));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, tvlook::Background);
-    p.setColor(QPalette::WindowText, tvlook::Text);
-    setPalette(p);
-    setAutoFillBackground(true);
+    tvlook::dress(this);
 
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("lblguidestate"));
@@ -152,10 +151,6 @@ ProgrammeGuide::ProgrammeGuide(guide::GuideStore &store, const LocalServices &se
     connect(m_clock, &QTimer::timeout, this, [this] { m_grid->setNow(m_now()); });
     m_clock->start();
 
-    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() * 0.85 : QSize(1280, 720);
-    resize(room.expandedTo(QSize(760, 460)));
-
     const QDateTime current = m_now().toUTC();
     m_grid->setNow(current);
     m_grid->showPage(current);
@@ -187,7 +182,7 @@ void ProgrammeGuide::refreshMarks()
 void ProgrammeGuide::describeFocused()
 {
     const QLocale e = english();
-    const std::optional<QDateTime> last = m_store.lastStop();
+    const std::optional<QDateTime> &last = m_lastStop;
     const QDateTime now = m_now();
     if (!last) {
         m_state->setText(QStringLiteral("The guide is empty: fetch one with qvguide fetch, or import a listing "
@@ -230,16 +225,21 @@ void ProgrammeGuide::describeFocused()
     m_details->setText(text);
 }
 
+const guide::Channel *ProgrammeGuide::recordedChannelOf(const guide::Programme &programme) const
+{
+    const guide::Channel *channel = channelOf(m_channels, programme.channelId);
+    if (channel && !channel->mapped()) {
+        m_services.prompter->message(notRecordedText(*channel), MsgStyle::Exclamation, windowTitle());
+        return nullptr;
+    }
+    return channel;
+}
+
 void ProgrammeGuide::choose(const guide::Programme &programme)
 {
-    const auto channel = std::find_if(m_channels.cbegin(), m_channels.cend(),
-                                      [&](const guide::Channel &c) { return c.id == programme.channelId; });
-    if (channel == m_channels.cend())
+    const guide::Channel *channel = recordedChannelOf(programme);
+    if (!channel)
         return;
-    if (!channel->mapped()) {
-        m_services.prompter->message(notRecordedText(*channel), MsgStyle::Exclamation, windowTitle());
-        return;
-    }
     GuideChoice choice;
     choice.title = programme.title;
     choice.channel = channel->recordChannel;
@@ -256,14 +256,9 @@ void ProgrammeGuide::recordEveryShowing()
     const std::optional<guide::Programme> focused = m_grid->focused();
     if (!focused)
         return;
-    const auto channel = std::find_if(m_channels.cbegin(), m_channels.cend(),
-                                      [&](const guide::Channel &c) { return c.id == focused->channelId; });
-    if (channel == m_channels.cend())
+    const guide::Channel *channel = recordedChannelOf(*focused);
+    if (!channel)
         return;
-    if (!channel->mapped()) {
-        m_services.prompter->message(notRecordedText(*channel), MsgStyle::Exclamation, windowTitle());
-        return;
-    }
     const std::vector<guide::Programme> showings = m_store.showings(*focused);
     const guide::Repeat repeat = guide::repeatOf(showings);
     if (repeat.kind == guide::Repeat::Once) {
@@ -344,13 +339,11 @@ void ProgrammeGuide::showResults(bool shown)
     m_results->clear();
     const QLocale e = english();
     for (const guide::Programme &p : m_found) {
-        const auto channel = std::find_if(m_channels.cbegin(), m_channels.cend(),
-                                          [&](const guide::Channel &c) { return c.id == p.channelId; });
+        const guide::Channel *channel = channelOf(m_channels, p.channelId);
         auto *item = new QTreeWidgetItem(
-            {e.toString(p.start.toLocalTime(), QStringLiteral("ddd d MMM HH:mm")),
-             channel == m_channels.cend() ? p.channelId : channel->name,
+            {e.toString(p.start.toLocalTime(), QStringLiteral("ddd d MMM HH:mm")), channel ? channel->name : p.channelId,
              p.subTitle.isEmpty() ? p.title : p.title + QStringLiteral(" \u2013 ") + p.subTitle});
-        if (channel != m_channels.cend() && !channel->mapped()) {
+        if (channel && !channel->mapped()) {
             for (int column = 0; column < 3; ++column)
                 item->setForeground(column, GuideGrid::UnmappedColor);
         }
@@ -417,9 +410,8 @@ void GuideGrid::setMarks(QList<GuideMark> marks)
 
 bool GuideGrid::isMarked(const guide::Programme &programme) const
 {
-    const auto channel = std::find_if(m_channels.cbegin(), m_channels.cend(),
-                                      [&](const guide::Channel &c) { return c.id == programme.channelId; });
-    if (channel == m_channels.cend())
+    const guide::Channel *channel = channelOf(m_channels, programme.channelId);
+    if (!channel)
         return false;
     return std::any_of(m_marks.cbegin(), m_marks.cend(),
                        [&](const GuideMark &m) { return records(m, *channel, programme); });
@@ -458,11 +450,10 @@ void GuideGrid::focusAt(int channel, const QDateTime &at)
 
 void GuideGrid::focusProgramme(const guide::Programme &programme)
 {
-    const auto channel = std::find_if(m_channels.cbegin(), m_channels.cend(),
-                                      [&](const guide::Channel &c) { return c.id == programme.channelId; });
-    if (channel == m_channels.cend())
+    const guide::Channel *channel = channelOf(m_channels, programme.channelId);
+    if (!channel)
         return;
-    m_channel = int(channel - m_channels.cbegin());
+    m_channel = int(channel - m_channels.data());
     if (programme.stop <= m_from || programme.start >= pageEnd())
         m_from = halfHourFloor(programme.start);
     m_focused = programme;

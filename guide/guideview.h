@@ -69,6 +69,8 @@ public Q_SLOTS:
     void reject() override;
 
 private:
+    // The programme's channel when the program records it; otherwise the viewer is told why, and null.
+    const guide::Channel *recordedChannelOf(const guide::Programme &programme) const;
     void choose(const guide::Programme &programme);
     void describeFocused();
     void refreshMarks();
@@ -81,6 +83,7 @@ private:
     Schedule m_schedule;
     Marks m_marks;
     std::vector<guide::Channel> m_channels;
+    std::optional<QDateTime> m_lastStop; // the guide's end: it does not change while the view is open
     GuideGrid *m_grid;
     QLabel *m_state;   // the page's times, or that the guide has run out
     QLabel *m_details; // the focused programme
