@@ -78,8 +78,7 @@ int importListing(QIODevice &listing, const QString &home, const QString &source
     ImportReport report;
     try {
         GuideStore store(GuideStore::pathIn(home));
-        store.setChannelMap(ChannelMap::load(home));
-        report = store.import(listing);
+        report = store.import(listing); // the channel map plays no part in storing
     } catch (const GuideError &e) {
         return fail(source + QStringLiteral(": ") + printable(e.message()));
     }
