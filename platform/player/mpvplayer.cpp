@@ -436,12 +436,16 @@ public:
         m_fullScreen = on;
         if (on) {
             m_placed = m_box->geometry();
+            m_placedMinimum = m_box->minimumSize();
             m_box->setWindowFlag(Qt::Window, true);
             m_box->showFullScreen();
             m_box->activateWindow();
             m_box->setFocus();
         } else {
             m_box->setWindowFlag(Qt::Window, false);
+            // As a window the layout gave the box the controls' minimum size;
+            // back in its slot it takes the slot's size again.
+            m_box->setMinimumSize(m_placedMinimum);
             m_box->setGeometry(m_placed);
             m_box->show();
         }
@@ -710,6 +714,7 @@ private:
     bool m_toldSilent = false;     // the log has said that no sound device could be opened
     bool m_afterDoubleClick = false;
     QRect m_placed; // where the picture was before full screen
+    QSize m_placedMinimum;
 
     QToolButton *m_playButton = nullptr;
     QToolButton *m_muteButton = nullptr;

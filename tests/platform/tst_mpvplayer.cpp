@@ -5,6 +5,7 @@
 #include "mpvplayer.h"
 
 #include <QFile>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -214,6 +215,10 @@ private Q_SLOTS:
         QWidget *box = m_player->widget();
         QVERIFY(box->isWindow());
         QVERIFY(QTest::qWaitForWindowActive(box));
+        // As a window, the box's layout gives it the controls' minimum size;
+        // back in its place it must still fit the slot it came from.
+        box->layout()->invalidate();
+        box->layout()->activate();
         QTest::keyClick(box, Qt::Key_Escape);
         QVERIFY(!m_player->fullScreen());
         QVERIFY(!box->isWindow());
