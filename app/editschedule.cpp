@@ -7,6 +7,7 @@
 #include "recordinglist.h"
 #include "recordingsmodel.h"
 #include "remotekeys.h"
+#include "wiring.h"
 #include "taskscheduler.h"
 
 #include <QTreeView>
@@ -49,6 +50,7 @@ void qvpvrsched::EditSchedule()
     }
     const recording::RecordingView view = recording::read(*task, m_options.slots[5]);
     qvschededit editor(m_services, this, [this](const QString &line) { writeLog(line); });
+    editor.setRemoteOpener(remoteOpener(m_services, [this](const QString &line) { writeLog(line); }));
     editor.load(recording::editedRecording(view), m_selectedTaskIndex, task->name());
     qvpvr::remotekeys::runModal(editor, ListTasks);
     ListRefresh();

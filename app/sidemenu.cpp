@@ -9,6 +9,7 @@
 #include "qvschednew.h"
 #include "recordingsmodel.h"
 #include "remotekeys.h"
+#include "wiring.h"
 #include "weekview.h"
 
 #include <QFileInfo>
@@ -281,6 +282,7 @@ void qvpvrsched::ShowGuide()
         r.title = choice.title;
         r.channel = choice.channel;
         qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
+        creator.setRemoteOpener(remoteOpener(m_services, [this](const QString &line) { writeLog(line); }));
         creator.preset(r);
         qvpvr::remotekeys::runModal(creator);
         ListRefresh();
@@ -373,6 +375,7 @@ void qvpvrsched::CreateSchedule()
     for (int row = 0; row < m_tasksModel->rowCount(); ++row)
         before << m_tasksModel->row(row).taskName;
     qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
+    creator.setRemoteOpener(remoteOpener(m_services, [this](const QString &line) { writeLog(line); }));
     qvpvr::remotekeys::runModal(creator, ListTasks);
     ListRefresh(); // whether or not a recording was created
     // The recording just made is the current row: the remote's next key acts on it.

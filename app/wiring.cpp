@@ -5,6 +5,8 @@
 #include "playerplugin.h"
 #include "qtprompter.h"
 #include "qvpvrsched.h"
+#include "remotekeys.h"
+#include "rscheduler.h"
 #include "scaling.h"
 
 #include <QApplication>
@@ -37,6 +39,15 @@ static bool choosePlatform()
     // headless run; whether the run is headless shows only once the platform has started.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
     return true;
+}
+
+RemoteOpener remoteOpener(const Services &services, LogWriter log)
+{
+    return [services, log](QWidget *parent, const recording::RemoteHandOver &handOver) {
+        RScheduler remote(services, parent, log);
+        remote.setHandOver(handOver);
+        remotekeys::runModal(remote);
+    };
 }
 
 int runProgram(int argc, char **argv, const StartupHooks &hooks)

@@ -11,6 +11,7 @@
 #include "remotekeys.h"
 #include "schedulechecks.h"
 #include "scheduledlist.h"
+#include "settings.h"
 #include "taskscheduler.h"
 #include "xpbutton.h"
 
@@ -27,9 +28,6 @@ using namespace qvpvr;
 
 namespace {
 
-const QString kOptions = QStringLiteral("Options");
-const QString kRead = QStringLiteral("read");
-const QString kWrite = QStringLiteral("write");
 const QString kScheduleTo = QStringLiteral("&Schedule to: ");
 const QString kMessageTitle = QStringLiteral("DI Dedudariz");
 
@@ -128,6 +126,22 @@ QString RScheduler::IniRW(const QString &verb, const QString &section, const QSt
     return qvpvr::IniRW(m_services.settingsFile(), verb, section, key, value);
 }
 
+Settings RScheduler::settings() const
+{
+    return Settings(m_services.settingsFile());
+}
+
+void RScheduler::setHandOver(const recording::RemoteHandOver &handOver)
+{
+    titlename->setText(handOver.shown.title);
+    channel->setText(handOver.shown.channel);
+    for (QDateTimeEdit *picker : {DTPicker1, DTPicker3})
+        picker->setDateTime(handOver.shown.start);
+    for (QDateTimeEdit *picker : {DTPicker2, DTPicker4})
+        picker->setDateTime(handOver.shown.end);
+    m_handed = handOver.create;
+}
+
 TaskScheduler &RScheduler::scheduler()
 {
     if (!m_scheduler)
@@ -140,23 +154,20 @@ TaskScheduler &RScheduler::scheduler()
 void RScheduler::Form_Load()
 {
     const auto restore = [this](QLineEdit *box, const QString &key) {
-        box->setText(remote::shownSetting(IniRW(kRead, kOptions, key, QString())));
+        box->setText(remote::shownSetting(settings().option(key)));
     };
     restore(txtdomain, remote::DomainKey);
     restore(txtpcname, remote::PcNameKey);
     restore(txtuser, remote::UserKey);
 
     // An earlier version's scrambled password moves to the keyring once, and leaves the file.
-    const QString scrambled = IniRW(kRead, kOptions, remote::LegacyPasswordKey, QString());
+    const QString scrambled = settings().option(remote::LegacyPasswordKey);
     if (scrambled != QLatin1String("no data")) {
         const QString password = remote::unscramblePassword(scrambled);
         txtpassword->setText(password);
         keepPassword(password, QStringLiteral("rscheduler: the remembered password is no longer kept in qvsched.ini "
                                               "and could not be moved to the keyring: "));
-        QVini ini;
-        ini.setFileName(m_services.settingsFile());
-        ini.setApplicationKey(kOptions);
-        if (!ini.RemoveKey(remote::LegacyPasswordKey))
+        if (!settings().removeOption(remote::LegacyPasswordKey))
             writeLog(QStringLiteral("rscheduler: the old password could not be removed from qvsched.ini"));
     } else {
         m_keptPassword = keyringOf(m_services).read(remote::PasswordSecret).value_or(QString());
@@ -176,14 +187,10 @@ void RScheduler::Form_Activate()
 void RScheduler::rememberSetting(const QString &key, const QString &text)
 {
     // An empty value would read back as "Error": an emptied box forgets its setting instead.
-    if (text.isEmpty()) {
-        QVini ini;
-        ini.setFileName(m_services.settingsFile());
-        ini.setApplicationKey(kOptions);
-        ini.RemoveKey(key);
-    } else {
-        IniRW(kWrite, kOptions, key, text);
-    }
+    if (text.isEmpty())
+        settings().removeOption(key);
+    else
+        settings().setOption(key, text);
 }
 
 bool RScheduler::txtdomain_Validate()
@@ -224,7 +231,7 @@ void RScheduler::keepPassword(const QString &password, const QString &failureLin
 bool RScheduler::txtpcname_Validate()
 {
     txtpcname->setText(remote::withPcPrefix(txtpcname->text()));
-    IniRW(kWrite, kOptions, remote::PcNameKey, txtpcname->text());
+    settings().setOption(remote::PcNameKey, txtpcname->text());
     selectAndList();
     return true;
 }
@@ -382,14 +389,22 @@ bool RScheduler::ListConflict(const QString &nameSuffix) const
 
 bool RScheduler::TimeConflict()
 {
-    return recording::TimeConflict(scheduler(), QDateTime(DTPicker1->date(), DTPicker3->time()), TaskDuration);
+    // The length as the trigger keeps it: one minute more when WinTV is turned off at the end.
+    return recording::TimeConflict(scheduler(), QDateTime(DTPicker1->date(), DTPicker3->time()),
+                                   m_handed ? recording::composeRemote(*m_handed).trigger.duration : 0);
 }
 
 void RScheduler::SchedTask()
 {
     const QString notScheduled = QStringLiteral("Your show was not scheduled");
     const QString errorTitle = QStringLiteral("Error Message");
-    if (ListConflict(NameSuffix)) {
+    if (!m_handed) {
+        // Opened to list and delete: there is nothing to create.
+        m_services.prompter->message(notScheduled, MsgStyle::Critical, errorTitle);
+        return;
+    }
+    const recording::ComposedTask composed = recording::composeRemote(*m_handed);
+    if (ListConflict(recording::nameSuffixOf(m_handed->recording))) {
         m_services.prompter->message(
             QStringLiteral("This show seems to be already scheduled, check the list or change the title"),
             MsgStyle::Critical, programTitle());
@@ -407,7 +422,7 @@ void RScheduler::SchedTask()
     }
     ListRefresh();
     const recording::ConflictVerdict verdict =
-        recording::conflictVerdict(false, overlap, ReminderFlag != 0, BypassFlag != 0);
+        recording::conflictVerdict(false, overlap, m_handed->recording.reminder, m_handed->conflictBypass);
     if (verdict.message)
         m_services.prompter->message(verdict.message->text, verdict.message->style, programTitle());
     if (!verdict.proceed)
@@ -415,21 +430,7 @@ void RScheduler::SchedTask()
 
     std::optional<quint32> status;
     try {
-        Task task = scheduler().create(TaskName);
-        recording::ComposedTask composed;
-        composed.name = TaskName;
-        composed.application = TaskApplication;
-        composed.parameters = TaskParameters;
-        Trigger &trigger = composed.trigger;
-        trigger.type = qRound(PeriodType);
-        if (PeriodType == WeeklyType)
-            trigger.daysOfWeek = qRound(WeekDayMask);
-        trigger.beginDate = DTPicker1->date();
-        trigger.startTime = QTime(DTPicker3->time().hour(), DTPicker3->time().minute());
-        trigger.endDate = DTPicker2->date();
-        trigger.duration = TaskDuration;
-        if (WintvOffFlag == 1)
-            trigger.flags = TriggerFlags::KillAtDurationEnd;
+        Task task = scheduler().create(composed.name);
         // The account typed here, whatever this PC is; the password only reaches the store's
         // connection.
         recording::writeInto(task, composed, txtuser->text(), txtpassword->text());
@@ -445,17 +446,14 @@ void RScheduler::SchedTask()
         m_services.prompter->message(notScheduled, MsgStyle::Critical, errorTitle);
         return;
     }
-    const auto option = [this](const char *key) {
-        return leadingNumber(IniRW(kRead, kOptions, QString::fromLatin1(key), QString()));
-    };
-    if (option("unattend") == 1) {
+    if (settings().unattended()) {
         endApplication();
         return;
     }
-    if (option("disprompts") != 1)
+    if (!settings().promptsDisabled())
         m_services.prompter->message(QStringLiteral("Your show has been scheduled"), MsgStyle::Information,
                                      QStringLiteral("System Message"));
-    if (option("donotquit") != 1)
+    if (!settings().doNotQuit())
         endApplication();
 }
 

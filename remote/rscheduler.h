@@ -4,6 +4,7 @@
 // schedule creator hands over, as the account typed in the dialog. The boxes are remembered in the
 // settings file, the password in the desktop keyring.
 #include "guard.h"
+#include "handover.h"
 #include "services.h"
 
 #include <QDialog>
@@ -19,6 +20,7 @@ class xpButton;
 
 namespace qvpvr {
 class FieldValidation;
+class Settings;
 class TaskScheduler;
 } // namespace qvpvr
 
@@ -29,19 +31,10 @@ public:
     explicit RScheduler(const qvpvr::Services &services, QWidget *parent = nullptr, qvpvr::LogWriter log = {});
     ~RScheduler() override;
 
-    // The recording handed over by the schedule creator, set before the dialog opens. The
-    // editor sets none of them: it opens the dialog to list and delete.
-    QString TaskName; // trimmed title + name suffix
-    QString TaskApplication;
-    QString TaskParameters;
-    qint32 TaskDuration = 0; // minutes, one more when WinTV is turned off at the end
-    float BypassFlag = 0;    // the conflict-bypass option: 0 off
-    float ReminderFlag = 0;  // 1: a reminder, never refused for an overlap
-    QString NameSuffix;
-    float PeriodType = 0;   // 0 once, 1 daily, 2 weekly
-    float WeeklyType = 2;   // the period value that means weekly
-    float WeekDayMask = 0;  // Sunday 1 .. Saturday 64
-    float WintvOffFlag = 0; // 1: the trigger ends the recording at its duration
+    // What a schedule dialog hands over, set before the dialog opens: the carriers are filled
+    // from it. The creator's hand-over carries the recording to create; the editor's none, as it
+    // opens the dialog to list and delete.
+    void setHandOver(const qvpvr::recording::RemoteHandOver &handOver);
 
     // The designed procedures.
     void ListRefresh();
@@ -50,6 +43,7 @@ public:
     bool TimeConflict();
     void SchedTask();
     QString IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const;
+    qvpvr::Settings settings() const;
 
     // The controls under their form names.
     QLineEdit *txtdomain;
@@ -110,6 +104,7 @@ private:
     qvpvr::Guard m_guard;
     qvpvr::FieldValidation *m_validation;
     std::unique_ptr<qvpvr::TaskScheduler> m_scheduler; // made on first use
+    std::optional<qvpvr::recording::RemoteRecording> m_handed; // what Schedule creates
     QString m_keptPassword; // what the keyring holds, so that an unchanged box is not stored again
     bool m_listing = false; // the PCs are being listed
     bool m_activated = false;

@@ -1,9 +1,7 @@
 #include "qvschededit.h"
 
 #include "recordinglist.h"
-#include "rscheduler.h"
 #include "taskscheduler.h"
-#include "remotekeys.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -78,12 +76,12 @@ Task qvschededit::editedTask()
     throw PlatformError(QStringLiteral("The recording %1 is no longer scheduled.").arg(m_taskName));
 }
 
-void qvschededit::SchedTask(const QString &fileTail, const QString &)
+void qvschededit::SchedTask(const QString &)
 {
     // The editor has no overlap check of its own; the clash check asks about its runs all the same.
     if (!clashesAccepted(m_taskName))
         return;
-    reportScheduled(writeTask([this] { return editedTask(); }, fileTail), false);
+    reportScheduled(writeTask([this] { return editedTask(); }), false);
 }
 
 void qvschededit::xpButton3_Click()
@@ -91,7 +89,6 @@ void qvschededit::xpButton3_Click()
     // Every PC here is of the NT family: the Windows 9x refusal never applies.
     if (!confirmBoxes() || !checkRemoteChannel())
         return;
-    RScheduler remote(m_services, this, m_log);
-    copyToRemote(remote);
-    qvpvr::remotekeys::runModal(remote);
+    // Only what the remote scheduler shows: it lists and deletes, nothing is created from here.
+    openRemote({carriers(), std::nullopt});
 }

@@ -17,7 +17,7 @@ public:
     int taskIndex() const { return m_taskIndex; }
 
     // Saves into the edited task: no duplicate or overlap check, the name kept.
-    void SchedTask(const QString &fileTail, const QString &nameSuffix) override;
+    void SchedTask(const QString &nameSuffix) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -10,10 +10,10 @@
 #include "qvkey.h"
 #include "recordinglist.h"
 #include "remotekeys.h"
-#include "rscheduler.h"
 #include "schedulechecks.h"
 #include "scheduledlist.h"
 #include "scheduleform.h"
+#include "settings.h"
 #include "taskscheduler.h"
 #include "xpbutton.h"
 
@@ -37,10 +37,7 @@ using namespace qvpvr;
 
 namespace {
 
-const QString kOptions = QStringLiteral("Options");
-const QString kStations = QStringLiteral("Station/Channels");
 const QString kSvideo = QStringLiteral("Svideo/Composite");
-const QString kNoData = QStringLiteral("no data");
 const QString kInitVal = QStringLiteral("initVal");
 
 const recording::Refusal kNoTitle{QStringLiteral("Please input a Title Name in this field."), MsgStyle::Ok,
@@ -257,6 +254,11 @@ QString qvschednew::IniRW(const QString &verb, const QString &section, const QSt
     return qvpvr::IniRW(m_services.settingsFile(), verb, section, key, value);
 }
 
+Settings qvschednew::settings() const
+{
+    return Settings(m_services.settingsFile());
+}
+
 QString qvschednew::AppPath() const
 {
     return qvpvr::AppPath(m_services.programFolder);
@@ -271,9 +273,7 @@ void qvschednew::writeLog(const QString &line) const
 void qvschednew::GetPaths()
 {
     PathsEnvironment env;
-    env.readSetting = [this](const QString &section, const QString &key) {
-        return IniRW(QStringLiteral("read"), section, key, QString());
-    };
+    env.readSetting = settings().reader();
     env.registry = m_services.registry.get();
     env.appPath = AppPath();
     qvpvr::GetPaths(PathsOf::Dialog, m_paths, env);
@@ -281,9 +281,7 @@ void qvschednew::GetPaths()
 
 void qvschednew::GetOptions()
 {
-    m_options = qvpvr::GetOptions(m_optionsRequest, [this](const QString &section, const QString &key) {
-        return IniRW(QStringLiteral("read"), section, key, QString());
-    });
+    m_options = qvpvr::GetOptions(m_optionsRequest, settings().reader());
     if (m_optionsRequest.wintvOff)
         chkwintvoff->setChecked(m_options.wintvoff != 0);
     if (m_optionsRequest.wintvMute)
@@ -302,10 +300,8 @@ void qvschednew::InitFields()
     setPicker(DTPicker4, now.addSecs(35 * 60));
     showDuration(30);
 
-    const double input = leadingNumber(IniRW(QStringLiteral("read"), kOptions, QStringLiteral("pvrinput"), QString()));
-    const auto stored = [this](const QString &key) {
-        return IniRW(QStringLiteral("read"), kStations, key, QString()) != kNoData;
-    };
+    const double input = settings().pvrInput();
+    const auto stored = [this](const QString &station) { return settings().stationChannel(station).has_value(); };
     if (input == 2 && stored(kSvideo)) {
         station->setText(kSvideo);
         VScroll3->setValue(2);
@@ -336,6 +332,16 @@ void qvschednew::selectExternalTuner()
     m_stationValue = 3;
 }
 
+void qvschednew::showStation(const QString &name)
+{
+    // Quietly: the recording's own channel stays, not the one kept for the station.
+    leaveTuner();
+    station->setText(name);
+    const QSignalBlocker quiet(VScroll3);
+    m_stationValue = name == kSvideo ? 2 : 1;
+    VScroll3->setValue(m_stationValue);
+}
+
 void qvschednew::showChannel(const QString &text)
 {
     channel->setText(text);
@@ -346,9 +352,8 @@ void qvschednew::StationChannel(const QString &mode)
 {
     if (mode != kInitVal || station->text().isEmpty())
         return;
-    const QString stored = IniRW(QStringLiteral("read"), kStations, station->text(), QString());
-    if (stored != kNoData)
-        channel->setText(stored);
+    if (const auto stored = settings().stationChannel(station->text()))
+        channel->setText(*stored);
 }
 
 // ---- linked fields ----
@@ -494,8 +499,8 @@ void qvschednew::VScroll3_Change()
                 channel->setText(m_lastChannel);
             } else {
                 channel->setText(answer);
-                IniRW(QStringLiteral("write"), kStations, recording::ExternalTunerStation, answer);
-                IniRW(QStringLiteral("write"), QStringLiteral("options"), QStringLiteral("exttuner"), answer);
+                settings().setStationChannel(recording::ExternalTunerStation, answer);
+                settings().setExternalTunerChannel(answer);
             }
         }
         // The box ends on a valid channel: this one, or the last one that was.
@@ -521,7 +526,7 @@ bool qvschednew::titlename_Validate()
         showRefusal(kNoTitle);
         return false;
     }
-    if (leadingNumber(IniRW(QStringLiteral("read"), kOptions, QStringLiteral("menustart"), QString())) == 1) {
+    if (settings().menuStart()) {
         titlename->setText(FilterTitle());
         if (titlename->text().isEmpty()) { // nothing of it was a letter or a digit
             showRefusal(kNoTitle);
@@ -554,6 +559,8 @@ void qvschednew::fill(const recording::EditedRecording &r)
     ChkReminder->setChecked(r.reminder); // the notice is for the user's tick only
     if (r.externalTuner)
         selectExternalTuner();
+    else if (!r.station.isEmpty())
+        showStation(r.station);
     ChkEndDate->setChecked(r.hasEndDate);
     setPicker(DTPicker1, r.start);
     setPicker(DTPicker3, r.start);
@@ -691,12 +698,10 @@ void qvschednew::xpButton1_Click()
         showRefusal(*refusal);
         return;
     }
-    const int minutes = durationMinutes();
-    const QString suffix = recording::nameSuffix(DTPicker1->date(), DTPicker3->time(), minutes);
-    SchedTask(recording::fileTail(suffix, m_options.slots[7], minutes), suffix);
+    SchedTask(recording::nameSuffix(DTPicker1->date(), DTPicker3->time(), durationMinutes()));
 }
 
-void qvschednew::SchedTask(const QString &fileTail, const QString &nameSuffix)
+void qvschednew::SchedTask(const QString &nameSuffix)
 {
     const bool duplicate = ListConflict(nameSuffix);
     bool overlap = false;
@@ -717,7 +722,7 @@ void qvschednew::SchedTask(const QString &fileTail, const QString &nameSuffix)
     if (!verdict.proceed || !clashesAccepted(QString()))
         return;
     const QString name = titlename->text().trimmed() + nameSuffix;
-    reportScheduled(writeTask([this, &name] { return scheduler().create(name); }, fileTail), true);
+    reportScheduled(writeTask([this, &name] { return scheduler().create(name); }), true);
 }
 
 recording::RecordingTask qvschednew::recordingFromFields() const
@@ -739,24 +744,19 @@ recording::RecordingTask qvschednew::recordingFromFields() const
     return r;
 }
 
-std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTask, const QString &fileTail)
+std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTask)
 {
     try {
         Task task = makeTask();
         if (ChkReminder->isChecked())
             applyReminderStart();
-        const recording::RecordingTask r = recordingFromFields();
-        const bool launcher = recording::usesLauncher(r);
-        recording::ComposedTask composed;
-        composed.name = task.name();
-        composed.application =
-            launcher ? recording::launcherPath(m_services.programFolder)
-                     : recording::recorderProgram(m_paths.TvAppPath, m_paths.AppFile, m_services.programFolder);
-        composed.parameters =
-            recording::parameterLine(r, m_options.slots, launcher, recording::withRecurringMark(fileTail, r.period));
-        composed.trigger = recording::recordingTrigger(r);
-        composed.station = r.station; // the editor shows it again, whatever the recorder program is
-        recording::writeInto(task, composed, CurrentUserName());
+        recording::ComposeOptions paths;
+        paths.programFolder = m_services.programFolder;
+        paths.tvApplication =
+            recording::recorderProgram(m_paths.TvAppPath, m_paths.AppFile, m_services.programFolder);
+        // The name is the task's own: the editor keeps the one the recording was created with.
+        recording::writeInto(task, recording::compose(recordingFromFields(), m_options.slots, paths),
+                             CurrentUserName());
         task.save();
         return task.status();
     } catch (const PlatformError &e) {
@@ -809,45 +809,38 @@ void qvschednew::xpButton3_Click()
                                      MsgStyle::Critical, QStringLiteral("QV Error Message"));
         return;
     }
-    const int minutes = durationMinutes();
-    const QString suffix = recording::nameSuffix(DTPicker1->date(), DTPicker3->time(), minutes);
-    SchedTaskR(recording::fileTail(suffix, m_options.slots[7], minutes), suffix);
+    SchedTaskR();
 }
 
-void qvschednew::copyToRemote(RScheduler &remote) const
+recording::RemoteCarriers qvschednew::carriers() const
 {
-    remote.titlename->setText(titlename->text());
-    remote.channel->setText(channel->text());
-    remote.DTPicker1->setDateTime(DTPicker1->dateTime());
-    remote.DTPicker2->setDateTime(DTPicker2->dateTime());
-    remote.DTPicker3->setDateTime(DTPicker3->dateTime());
-    remote.DTPicker4->setDateTime(DTPicker4->dateTime());
+    return {titlename->text(), channel->text(), QDateTime(DTPicker1->date(), DTPicker3->time()),
+            QDateTime(DTPicker2->date(), DTPicker4->time())};
 }
 
-void qvschednew::SchedTaskR(const QString &fileTail, const QString &nameSuffix)
+bool qvschednew::openRemote(const recording::RemoteHandOver &handOver)
+{
+    if (!m_remoteOpener) {
+        writeLog(QStringLiteral("remote scheduling: no remote scheduler to open"));
+        return false;
+    }
+    m_remoteOpener(this, handOver);
+    return true;
+}
+
+void qvschednew::SchedTaskR()
 {
     try {
-        RScheduler remote(m_services, this, m_log);
-        remote.TaskName = titlename->text().trimmed() + nameSuffix;
         if (ChkReminder->isChecked())
             applyReminderStart();
-        const recording::RecordingTask r = recordingFromFields();
-        const bool launcher = recording::usesLauncher(r);
-        remote.TaskApplication =
-            launcher ? recording::launcherPath(m_services.programFolder) : m_paths.TvAppPath + m_paths.AppFile;
-        // The file tail as it is: no recurring mark on another PC.
-        remote.TaskParameters = recording::parameterLine(r, m_options.slots, launcher, fileTail);
-        remote.TaskDuration =
-            chkwintvoff->isChecked() ? qRound(leadingNumber(txtduration->text()) + 1) : durationMinutes();
-        copyToRemote(remote);
-        remote.BypassFlag = float(m_options.ConflictBypass);
-        remote.ReminderFlag = ChkReminder->isChecked() ? 1 : 0;
-        remote.NameSuffix = nameSuffix;
-        remote.PeriodType = float(m_period);
-        remote.WeeklyType = TriggerType::Weekly;
-        remote.WeekDayMask = float(m_weekDays);
-        remote.WintvOffFlag = chkwintvoff->isChecked() ? 1 : 0;
-        qvpvr::remotekeys::runModal(remote);
+        recording::RemoteRecording create;
+        create.recording = recordingFromFields();
+        create.slots = m_options.slots;
+        create.programFolder = m_services.programFolder;
+        // Joined as it stands: the recorder program is found on the other PC, not here.
+        create.tvApplication = m_paths.TvAppPath + m_paths.AppFile;
+        create.conflictBypass = m_options.ConflictBypass != 0;
+        openRemote({carriers(), create});
     } catch (const PlatformError &e) {
         writeLog(QStringLiteral("schedtaskr: ") + e.message());
     }
@@ -863,8 +856,7 @@ void qvschednew::reportScheduled(std::optional<quint32> status, bool honourUnatt
         m_services.prompter->message(QStringLiteral("Your show was not scheduled"), MsgStyle::Critical, programTitle());
         return;
     }
-    const QString unattend = IniRW(QStringLiteral("read"), kOptions, QStringLiteral("unattend"), QString());
-    if (!honourUnattend || leadingNumber(unattend) != 1)
+    if (!honourUnattend || !settings().unattended())
         m_services.prompter->message(QStringLiteral("Your show has been scheduled"), MsgStyle::Information,
                                      programTitle());
     accept();

@@ -7,6 +7,7 @@
 #include "options.h"
 #include "paths.h"
 #include "recordingtask.h"
+#include "remoteopener.h"
 #include "services.h"
 
 #include <QDialog>
@@ -24,11 +25,11 @@ class QLineEdit;
 class QRadioButton;
 class QScrollBar;
 class QTreeWidget;
-class RScheduler;
 class xpButton;
 
 namespace qvpvr {
 class FieldValidation;
+class Settings;
 class Task;
 class TaskScheduler;
 namespace recording {
@@ -60,10 +61,12 @@ public:
     // true when the recording is to be written.
     bool clashesAccepted(const QString &replacing);
     // Creates the recording: the duplicate and overlap checks, the task, the report.
-    virtual void SchedTask(const QString &fileTail, const QString &nameSuffix);
+    virtual void SchedTask(const QString &nameSuffix);
     // Hands the recording to the remote scheduler instead of writing it here; the program ends
     // when that dialog closes.
-    void SchedTaskR(const QString &fileTail, const QString &nameSuffix);
+    void SchedTaskR();
+    // How the Remote Scheduling button opens the remote scheduler; set by whoever makes the dialog.
+    void setRemoteOpener(qvpvr::RemoteOpener opener) { m_remoteOpener = std::move(opener); }
     QString IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const;
     QString AppPath() const;
     // The week-day mask from the seven boxes.
@@ -124,7 +127,7 @@ protected:
     qvpvr::recording::RecordingTask recordingFromFields() const;
     // Writes the fields into the task that makeTask gives (created, or fetched by the editor) and
     // saves it. Its status, or nothing when the component failed on the way.
-    std::optional<quint32> writeTask(const std::function<qvpvr::Task()> &makeTask, const QString &fileTail);
+    std::optional<quint32> writeTask(const std::function<qvpvr::Task()> &makeTask);
     // "Your show was not scheduled" unless the status says the task waits for its first run; then
     // "Your show has been scheduled" (not with "unattend" 1 when honourUnattend) and the dialog closes.
     void reportScheduled(std::optional<quint32> status, bool honourUnattend);
@@ -136,8 +139,10 @@ protected:
     bool confirmBoxes();
     // "You must have a channel entered in order to schedule" when the channel is not a number.
     bool checkRemoteChannel();
-    // The title, the channel and the four pickers into the remote scheduler's carriers.
-    void copyToRemote(RScheduler &remote) const;
+    // The title, the channel and the four pickers, for the remote scheduler's carriers.
+    qvpvr::recording::RemoteCarriers carriers() const;
+    // Opens the remote scheduler with the hand-over; false when no opener was set.
+    bool openRemote(const qvpvr::recording::RemoteHandOver &handOver);
     // The remote scheduling button: the creator's checks, then SchedTaskR; the editor's own.
     virtual void xpButton3_Click();
     void writeLog(const QString &line) const;
@@ -147,12 +152,17 @@ protected:
     void showChannel(const QString &text); // the box and its scroll bar
     // The external tuner as the station, the selector on its input, no channel asked for.
     void selectExternalTuner();
+    // The station a recording was made with, the selector on its input; the channel stays.
+    void showStation(const QString &name);
     void setWeekDays(int mask) { m_weekDays = mask; }
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Settings read by name, afresh each time.
+    qvpvr::Settings settings() const;
 
     const qvpvr::Services m_services; // a copy: the bundle is shared pointers
     const qvpvr::LogWriter m_log;
@@ -196,6 +206,7 @@ private:
 
     qvpvr::FieldValidation *m_validation;
     std::unique_ptr<qvpvr::TaskScheduler> m_scheduler; // made on first use
+    qvpvr::RemoteOpener m_remoteOpener;
     QHash<QObject *, RemoteRole> m_remoteRoles;
     int m_period = 0;
     int m_weekDays = 0;

@@ -14,6 +14,11 @@ QString nameSuffix(QDate startDate, QTime startTime, int durationMinutes)
            + u'_' + QString::number(durationMinutes).rightJustified(4, u'0') + QStringLiteral("QV");
 }
 
+QString nameSuffixOf(const RecordingTask &r)
+{
+    return nameSuffix(r.startDate, r.startTime, r.duration);
+}
+
 QString fileTail(const QString &nameSuffix, const QString &limitSwitch, int durationMinutes)
 {
     QString withoutQv = nameSuffix;
@@ -77,7 +82,7 @@ Trigger recordingTrigger(const RecordingTask &r, bool markEndDate)
 
 ComposedTask compose(const RecordingTask &r, const OptionSlots &slots, const ComposeOptions &options)
 {
-    const QString suffix = nameSuffix(r.startDate, r.startTime, r.duration);
+    const QString suffix = nameSuffixOf(r);
     const bool launcher = usesLauncher(r);
     QString tail = fileTail(suffix, slots[7], r.duration);
     if (options.markRecurring)
@@ -225,6 +230,7 @@ EditedRecording editedRecording(const RecordingView &view)
     e.reminder = view.reminder;
     // A reminder runs the launcher too; its station is whatever the recording named, not the tuner.
     e.externalTuner = view.externalTuner && !view.reminder;
+    e.station = view.station;
     e.hasEndDate = view.hasEndDate;
     e.wintvOff = view.wintvOff;
     const QDateTime shown = shownStart(view);

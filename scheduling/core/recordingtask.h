@@ -42,6 +42,7 @@ struct RecordingTask
 
 // "_mmdd_yyyy_hhmm_ddddQV": always NameSuffixLength characters for durations up to 9999 minutes.
 QString nameSuffix(QDate startDate, QTime startTime, int durationMinutes);
+QString nameSuffixOf(const RecordingTask &r);
 
 // Name suffix without its "QV", then "QV.mpg ", the limit switch (slot 7, trimmed) and the
 // duration in seconds. The recurring mark is not part of it; see withRecurringMark.
@@ -65,7 +66,8 @@ QString parameterLine(const RecordingTask &r, const OptionSlots &slots, bool lau
 // recording with an end date that also ends at its duration still stops at the end date.
 Trigger recordingTrigger(const RecordingTask &r, bool markEndDate = true);
 
-// Every field the program writes into a task for one recording.
+// Every field the program writes into a task for one recording. The one place of the "+1 minute
+// when WinTV is turned off" rule (recordingTrigger).
 struct ComposedTask
 {
     QString name;
@@ -80,7 +82,7 @@ struct ComposeOptions
     QString programFolder;  // where the launcher is
     QString tvApplication;  // TvAppPath followed directly by AppFile
     bool markRecurring = true;  // the remote scheduler's file names carry no "###"
-    bool markEndDate = true;    // the remote scheduler hands over no end-date choice
+    bool markEndDate = true;    // false: the trigger carries no end-date flag, whatever was ticked
 };
 
 ComposedTask compose(const RecordingTask &r, const OptionSlots &slots, const ComposeOptions &options);
@@ -151,6 +153,7 @@ struct EditedRecording
     int period = TriggerType::Once;
     bool reminder = false;
     bool externalTuner = false; // the recording is the launcher's and no reminder
+    QString station;            // as kept in the task; empty: whatever the dialog shows
     bool hasEndDate = false;
     bool wintvOff = false;
     QDateTime start;            // hour and minute of the shown start

@@ -11,6 +11,7 @@
 #include "remotewalk.h"
 #include "rscheduler.h"
 #include "taskfile.h"
+#include "wiring.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -114,25 +115,24 @@ struct Remote
                 out << box(r.style, r.title, r.text);
         return out;
     }
-    // The recording the creator hands over, as SchedTaskR sets it.
+    // The recording the creator hands over, as SchedTaskR makes it.
     static void handOver(RScheduler *d, const QString &title, const QDateTime &start, int minutes,
                          bool reminder = false, bool bypass = false)
     {
-        const QString suffix = recording::nameSuffix(start.date(), start.time(), minutes);
-        d->TaskName = title + suffix;
-        d->TaskApplication = QStringLiteral("/opt/tv/wintv");
-        d->TaskParameters = QStringLiteral(" -channel4 -ntod -nss -qdef -recfile:") + title + suffix.chopped(2)
-                            + QStringLiteral("QV.mpg -limit:") + QString::number(minutes * 60);
-        d->TaskDuration = minutes;
-        d->NameSuffix = suffix;
-        d->ReminderFlag = reminder ? 1 : 0;
-        d->BypassFlag = bypass ? 1 : 0;
-        d->titlename->setText(title);
-        d->channel->setText(QStringLiteral("4"));
-        d->DTPicker1->setDateTime(start);
-        d->DTPicker3->setDateTime(start);
-        d->DTPicker2->setDateTime(start.addSecs(minutes * 60));
-        d->DTPicker4->setDateTime(start.addSecs(minutes * 60));
+        recording::RemoteRecording create;
+        create.recording.title = title;
+        create.recording.channel = QStringLiteral("4");
+        create.recording.startDate = start.date();
+        create.recording.startTime = start.time();
+        create.recording.endDate = start.date();
+        create.recording.duration = minutes;
+        create.recording.reminder = reminder;
+        create.slots = defaultSlots();
+        create.programFolder = QStringLiteral("/bin");
+        create.tvApplication = QStringLiteral("/opt/tv/wintv");
+        create.conflictBypass = bypass;
+        const QDateTime end = start.addSecs(minutes * 60);
+        d->setHandOver({{title, QStringLiteral("4"), start, end}, create});
     }
     // PC1 chosen in the box, with the account typed.
     void choosePc1()
@@ -359,6 +359,7 @@ void TestRScheduler::createdFromTheCreator()
     pcs.attach(c.t);
     const auto pc1 = pcs.add(QStringLiteral("PC1"));
     QVERIFY(c.open());
+    c.d->setRemoteOpener(remoteOpener(c.t.services, {}));
     c.type(c.d->titlename, QStringLiteral("Late Film"));
     c.click(c.d->OptPeriod[1]); // daily: still no "###" on the other PC
     c.d->DTPicker3->setTime(QTime(21, 30));
@@ -433,6 +434,7 @@ void TestRScheduler::creatorChecks()
     test::OtherPcs pcs;
     pcs.attach(c.t);
     QVERIFY(c.open());
+    c.d->setRemoteOpener(remoteOpener(c.t.services, {}));
     c.d->channel->setText(channel);
     c.d->txtduration->setText(duration);
     bool opened = false;
@@ -682,6 +684,7 @@ void TestRScheduler::editorButton()
     addRecordingTo(pcs.add(QStringLiteral("PC1")), QStringLiteral("Elsewhere"), kCreatorNow.addSecs(3600), 30);
     t.clock->current = kCreatorNow;
     qvschededit editor(t.services);
+    editor.setRemoteOpener(remoteOpener(t.services, {}));
     recording::EditedRecording edited;
     edited.start = kCreatorNow.addSecs(7200);
     edited.end = kCreatorNow.addSecs(9000);

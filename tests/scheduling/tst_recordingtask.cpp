@@ -1,5 +1,6 @@
 // The recording task format: names and parameter lines as written, and tasks read back.
 #include "error.h"
+#include "handover.h"
 #include "options.h"
 #include "recordingtask.h"
 #include "testservices.h"
@@ -35,7 +36,8 @@ class TestRecordingTask : public QObject
 private Q_SLOTS:
     void composed_data();
     void composed();
-    void remoteFileNameHasNoRecurringMark();
+    void remoteComposition_data();
+    void remoteComposition();
     void recorderProgramIsLookedFor_data();
     void recorderProgramIsLookedFor();
     void stationKeptInTheTask_data();
@@ -114,17 +116,52 @@ void TestRecordingTask::composed()
     QCOMPARE(c.parameters, parameters);
 }
 
-void TestRecordingTask::remoteFileNameHasNoRecurringMark()
+void TestRecordingTask::remoteComposition_data()
 {
-    RecordingTask daily = news();
-    daily.period = TriggerType::Daily;
-    daily.hasEndDate = true;
-    ComposeOptions remote = kPaths;
-    remote.markRecurring = false;
-    remote.markEndDate = false;
-    const ComposedTask c = compose(daily, defaultSlots(), remote);
-    QVERIFY(c.parameters.endsWith(QStringLiteral("-startr:News_1204_2026_1830_0060QV.mpg -limit:3600")));
-    QCOMPARE(c.trigger.flags, 0);
+    QTest::addColumn<int>("period");
+    QTest::addColumn<bool>("endDateTicked");
+    QTest::addColumn<bool>("wintvOff");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("duration"); // minutes, as the trigger keeps them
+    QTest::newRow("daily, end date ticked") << int(TriggerType::Daily) << true << false
+                                           << int(TriggerFlags::HasEndDate) << 60;
+    QTest::newRow("daily, no end date") << int(TriggerType::Daily) << false << false << 0 << 60;
+    QTest::newRow("weekly, end date, WinTV off")
+        << int(TriggerType::Weekly) << true << true
+        << int(TriggerFlags::HasEndDate | TriggerFlags::KillAtDurationEnd) << 61;
+    QTest::newRow("once: an end date means nothing") << int(TriggerType::Once) << true << false << 0 << 60;
+}
+
+// On another PC: no recurring mark in the file name, the end date kept as on this PC.
+void TestRecordingTask::remoteComposition()
+{
+    QFETCH(int, period);
+    QFETCH(bool, endDateTicked);
+    QFETCH(bool, wintvOff);
+    QFETCH(int, flags);
+    QFETCH(int, duration);
+    RemoteRecording handed;
+    handed.recording = news();
+    handed.recording.period = period;
+    handed.recording.weekDays = period == TriggerType::Weekly ? 0x22 : 0;
+    handed.recording.hasEndDate = endDateTicked;
+    handed.recording.endDate = QDate(2027, 1, 31);
+    handed.recording.wintvOff = wintvOff;
+    handed.slots = defaultSlots();
+    handed.programFolder = kPaths.programFolder;
+    handed.tvApplication = kPaths.tvApplication;
+    const ComposedTask c = composeRemote(handed);
+    QCOMPARE(c.name, QStringLiteral("News_1204_2026_1830_0060QV"));
+    QCOMPARE(c.application, kPaths.tvApplication);
+    QVERIFY2(c.parameters.endsWith(QStringLiteral(" -startr:News_1204_2026_1830_0060QV.mpg -limit:3600")),
+             qPrintable(c.parameters));
+    QCOMPARE(c.trigger.flags, flags);
+    QCOMPARE(c.trigger.duration, duration);
+    QCOMPARE(c.trigger.endDate, QDate(2027, 1, 31));
+    // The same recording on this PC differs only by the mark.
+    const ComposedTask here = compose(handed.recording, handed.slots, kPaths);
+    QCOMPARE(here.trigger, c.trigger);
+    QCOMPARE(QString(here.parameters).remove(RecurringMark), c.parameters);
 }
 
 void TestRecordingTask::stationKeptInTheTask_data()
