@@ -7,7 +7,6 @@
 #include "recordinglist.h"
 #include "recordingsmodel.h"
 #include "remotekeys.h"
-#include "wiring.h"
 #include "taskscheduler.h"
 
 #include <QTreeView>
@@ -49,8 +48,8 @@ void qvpvrsched::EditSchedule()
         return;
     }
     const recording::RecordingView view = recording::read(*task, m_options.slots[5]);
-    qvschededit editor(m_services, this, [this](const QString &line) { writeLog(line); });
-    editor.setRemoteOpener(remoteOpener(m_services, [this](const QString &line) { writeLog(line); }));
+    qvschededit editor(m_services, this, logWriter());
+    editor.setRemoteOpener(remoteScheduler());
     editor.load(recording::editedRecording(view), m_selectedTaskIndex, task->name());
     qvpvr::remotekeys::runModal(editor, ListTasks);
     ListRefresh();

@@ -10,7 +10,7 @@
 
 void qvpvrsched::ShowFolderManager()
 {
-    NewDir dialog(m_services, this, [this](const QString &line) { writeLog(line); });
+    NewDir dialog(m_services, this, logWriter());
     const QString library = TxtLibPath->text();
     dialog.openNearest(library);
     // The folder list's form of the path goes back into the box; a library folder that is gone

@@ -2,6 +2,7 @@
 
 #include "qvini.h"
 #include "remotekeys.h"
+#include "wiring.h"
 
 #include <QDir>
 #include <QLabel>
@@ -16,7 +17,7 @@ qvpvrsched::qvpvrsched(const qvpvr::Services &services, std::unique_ptr<qvpvr::N
                        QWidget *parent)
     : QWidget(parent), m_services(services),
       m_trayIcon(trayIcon ? trayIcon.release() : new qvpvr::SystemNotificationIcon),
-      m_guard(services.prompter, [this](const QString &line) { writeLog(line); })
+      m_guard(services.prompter, logWriter())
 {
     setObjectName(QStringLiteral("qvpvrsched"));
     setWindowTitle(qvpvr::programTitle());
@@ -111,6 +112,16 @@ void qvpvrsched::writeLog(const QString &line)
     m_log.write(line);
 }
 
+qvpvr::LogWriter qvpvrsched::logWriter()
+{
+    return [this](const QString &line) { writeLog(line); };
+}
+
+qvpvr::RemoteOpener qvpvrsched::remoteScheduler()
+{
+    return remoteOpener(m_services, logWriter());
+}
+
 QString qvpvrsched::IniRW(const QString &verb, const QString &section, const QString &key,
                           const QString &value) const
 {
@@ -141,7 +152,7 @@ void qvpvrsched::GetPaths()
     env.registry = m_services.registry.get();
     env.appPath = AppPath();
     env.libraryFallback = qvpvr::defaultLibraryFolder();
-    env.log = [this](const QString &line) { writeLog(line); };
+    env.log = logWriter();
     env.prompter = m_services.prompter.get();
     qvpvr::GetPaths(qvpvr::PathsOf::MainWindow, m_paths, env);
     TxtLibPath->setText(m_paths.libraryFolder);

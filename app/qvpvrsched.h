@@ -15,6 +15,7 @@
 #include "paths.h"
 #include "qvtimezone.h"
 #include "recordinglist.h"
+#include "remoteopener.h"
 #include "services.h"
 #include "twips.h"
 
@@ -73,6 +74,8 @@ public:
     QString IniRW(const QString &verb, const QString &section, const QString &key, const QString &value) const;
     QString AppPath() const;
     void writeLog(const QString &line);
+    qvpvr::LogWriter logWriter(); // writeLog for the windows this one opens
+    qvpvr::RemoteOpener remoteScheduler(); // how the creator and the editor open the remote scheduler
     // The free-space caption of the library's drive. Run at start-up and again after every
     // library operation that frees or takes space or changes the folder, so that it is never stale.
     void FreeDiskSpace();

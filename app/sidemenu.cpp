@@ -9,7 +9,6 @@
 #include "qvschednew.h"
 #include "recordingsmodel.h"
 #include "remotekeys.h"
-#include "wiring.h"
 #include "weekview.h"
 
 #include <QFileInfo>
@@ -281,8 +280,8 @@ void qvpvrsched::ShowGuide()
         r.weekDays = choice.weekDays;
         r.title = choice.title;
         r.channel = choice.channel;
-        qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
-        creator.setRemoteOpener(remoteOpener(m_services, [this](const QString &line) { writeLog(line); }));
+        qvschednew creator(m_services, this, logWriter());
+        creator.setRemoteOpener(remoteScheduler());
         creator.preset(r);
         qvpvr::remotekeys::runModal(creator);
         ListRefresh();
@@ -374,8 +373,8 @@ void qvpvrsched::CreateSchedule()
     QStringList before;
     for (int row = 0; row < m_tasksModel->rowCount(); ++row)
         before << m_tasksModel->row(row).taskName;
-    qvschednew creator(m_services, this, [this](const QString &line) { writeLog(line); });
-    creator.setRemoteOpener(remoteOpener(m_services, [this](const QString &line) { writeLog(line); }));
+    qvschednew creator(m_services, this, logWriter());
+    creator.setRemoteOpener(remoteScheduler());
     qvpvr::remotekeys::runModal(creator, ListTasks);
     ListRefresh(); // whether or not a recording was created
     // The recording just made is the current row: the remote's next key acts on it.
