@@ -248,7 +248,7 @@ bool RScheduler::selectPc()
         return true;
     } catch (const PlatformError &e) {
         writeLog(QStringLiteral("rscheduler: select computer: ") + e.message());
-        ListTasks->clear();
+        recording::scheduledModel(ListTasks)->clear();
         return false;
     }
 }
@@ -276,8 +276,11 @@ void RScheduler::showListError()
 void RScheduler::ListRefresh()
 {
     // The first failure ends the listing with the message; the rows before it stay.
-    if (!recording::fillScheduledList(ListTasks, scheduler(), recording::ListFailure::Stop,
-                                      [this](const QString &line) { writeLog(QStringLiteral("rscheduler ") + line); }))
+    const recording::ScheduledListing listing =
+        recording::readScheduled(scheduler(), recording::ListFailure::Stop,
+                                 [this](const QString &line) { writeLog(QStringLiteral("rscheduler ") + line); });
+    recording::scheduledModel(ListTasks)->setRows(listing.rows);
+    if (!listing.complete)
         showListError();
 }
 
@@ -313,10 +316,11 @@ void RScheduler::lvServers_Click()
 void RScheduler::Image1_Click()
 {
     m_validation->confirm();
-    QTreeWidgetItem *row = ListTasks->currentItem();
-    if (!row)
+    const QModelIndex current = ListTasks->currentIndex();
+    if (!current.isValid())
         return;
-    const std::optional<int> index = recording::indexOfKey(row->data(0, Qt::UserRole).toString());
+    const recording::ListRow row = recording::scheduledModel(ListTasks)->row(current.row()); // the snapshot's row
+    const std::optional<int> index = recording::indexOfKey(row.key);
     if (!index || *index <= 0)
         return;
     if (m_services.prompter->message(QStringLiteral("Are you sure you want to delete selected TV recording schedule?"),
@@ -326,10 +330,10 @@ void RScheduler::Image1_Click()
     try {
         // Only the row's own task: the other PC's service may have removed a finished recording
         // since the list was read, and another task would then stand at that position.
-        if (recording::taskOfRow(scheduler(), *index, row->text(2)))
+        if (recording::taskOfRow(scheduler(), *index, row.taskName))
             scheduler().remove(*index);
         else
-            writeLog(QStringLiteral("rscheduler: %1 is no longer scheduled").arg(row->text(2)));
+            writeLog(QStringLiteral("rscheduler: %1 is no longer scheduled").arg(row.taskName));
     } catch (const PlatformError &e) {
         writeLog(QStringLiteral("rscheduler: delete: ") + e.message());
     }
@@ -384,7 +388,7 @@ void RScheduler::xpButton1_Click()
 
 bool RScheduler::ListConflict(const QString &nameSuffix) const
 {
-    return recording::ListConflict(recording::scheduledNames(ListTasks), titlename->text(), nameSuffix);
+    return recording::ListConflict(recording::scheduledModel(ListTasks)->taskNames(), titlename->text(), nameSuffix);
 }
 
 bool RScheduler::TimeConflict()

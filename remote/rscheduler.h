@@ -14,6 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QTreeView;
 class QTreeWidget;
 class QDateTimeEdit;
 class xpButton;
@@ -52,7 +53,7 @@ public:
     QLineEdit *txtpcname;
     xpButton *xpButton4; // Refresh List
     QToolButton *Image1; // deletes the selected recording
-    QTreeWidget *ListTasks;
+    QTreeView *ListTasks; // a recording::ScheduledModel
     QLineEdit *txtuser;
     QLineEdit *txtpassword;
     xpButton *xpButton1; // Schedule

@@ -6,6 +6,8 @@
 #include "rscheduler.h"
 
 #include "fittedcolumns.h"
+#include "liststripes.h"
+#include "scheduledlist.h"
 #include "twips.h"
 #include "xpbutton.h"
 
@@ -47,16 +49,7 @@ QTreeWidget *listView(QWidget *parent, const char *name, const QString &accessib
 {
     auto *list = named(new QTreeWidget(parent), name, accessible);
     list->setHeaderLabels(columns);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setAllColumnsShowFocus(true);
-    QPalette stripes = list->palette();
-    stripes.setColor(QPalette::Base, Qt::white);
-    stripes.setColor(QPalette::AlternateBase, QColor(0xC0, 0xC0, 0xFF));
-    stripes.setColor(QPalette::Text, Qt::black);
-    list->setPalette(stripes);
-    list->setAlternatingRowColors(true);
+    stripeList(list);
     return list;
 }
 
@@ -132,9 +125,7 @@ void RScheduler::buildControls()
     auto *tasksFrame = new QGroupBox(QStringLiteral("PVR Scheduled Video Programing"), this);
     tasksFrame->setObjectName(QStringLiteral("Frame2"));
     tasksFrame->setGeometry(twipsRect(180, 3240, 8100, 2340));
-    ListTasks = listView(tasksFrame, "ListTasks", QStringLiteral("PVR Scheduled Video Programing"),
-                         {QStringLiteral("Program Name"), QStringLiteral("Starting Date & Time"),
-                          QStringLiteral("Recording to File Name ")});
+    ListTasks = recording::scheduledListView(tasksFrame, "ListTasks", QStringLiteral("PVR Scheduled Video Programing"));
     ListTasks->setGeometry(twipsRect(120, 270, 7860, 1950));
     fitColumns(ListTasks);
     Image1 = named(new QToolButton(this), "Image1", QStringLiteral("Delete selected recording schedule"));

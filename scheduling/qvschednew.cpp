@@ -27,7 +27,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWindow>
 
 #include <pwd.h>
@@ -638,13 +638,15 @@ TaskScheduler &qvschednew::scheduler()
 void qvschednew::ListRefresh()
 {
     // A store that cannot be read lists nothing; a task that cannot be read is left out.
-    recording::fillScheduledList(ListTasks, scheduler(), recording::ListFailure::SkipTask,
-                                 [this](const QString &line) { writeLog(QStringLiteral("schedule dialog ") + line); });
+    recording::scheduledModel(ListTasks)->setRows(
+        recording::readScheduled(scheduler(), recording::ListFailure::SkipTask, [this](const QString &line) {
+            writeLog(QStringLiteral("schedule dialog ") + line);
+        }).rows);
 }
 
 bool qvschednew::ListConflict(const QString &nameSuffix) const
 {
-    return recording::ListConflict(recording::scheduledNames(ListTasks), titlename->text(), nameSuffix);
+    return recording::ListConflict(recording::scheduledModel(ListTasks)->taskNames(), titlename->text(), nameSuffix);
 }
 
 bool qvschednew::TimeConflict()

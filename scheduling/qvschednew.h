@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QScrollBar;
+class QTreeView;
 class QTreeWidget;
 class xpButton;
 
@@ -102,7 +103,7 @@ public:
     QCheckBox *ChkReminder;
     QCheckBox *chkwintvoff;
     QCheckBox *chkmute;
-    QTreeWidget *ListTasks;
+    QTreeView *ListTasks; // a recording::ScheduledModel
     xpButton *xpButton1; // Schedule
     xpButton *xpButton2; // Cancel / Quit
     xpButton *xpButton3; // Remote Scheduling

@@ -3,6 +3,7 @@
 // recordings already scheduled below and the buttons at the foot.
 #include "named.h"
 #include "qvschednew.h"
+#include "scheduledlist.h"
 
 #include "fittedcolumns.h"
 #include "scheduleform.h"
@@ -19,7 +20,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace qvpvr;
 
@@ -122,13 +123,7 @@ void qvschednew::buildControls(const Kind &kind)
 
     m_listFrame = new QGroupBox(QStringLiteral("PVR Scheduled Video Programing"), this);
     m_listFrame->setObjectName(QStringLiteral("Frame2"));
-    ListTasks = named(new QTreeWidget(m_listFrame), "ListTasks", QStringLiteral("PVR Scheduled Video Programing"));
-    ListTasks->setHeaderLabels({QStringLiteral("Program Name"), QStringLiteral("Starting Date & Time"),
-                                QStringLiteral("Recording to File Name ")});
-    ListTasks->setRootIsDecorated(false);
-    ListTasks->setUniformRowHeights(true);
-    ListTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListTasks->setAllColumnsShowFocus(true);
+    ListTasks = recording::scheduledListView(m_listFrame, "ListTasks", QStringLiteral("PVR Scheduled Video Programing"));
 
     xpButton1 = xpButton::named(this, "xpButton1", kind.saveCaption);
     xpButton2 = xpButton::named(this, "xpButton2", QStringLiteral("&Cancel / Quit"));
@@ -230,12 +225,6 @@ void qvschednew::layoutControls()
     // Below: what is scheduled already; at the foot, the buttons.
     m_listFrame->setGeometry(twipsRect(label, 3210, 8640, 2100));
     ListTasks->setGeometry(twipsRect(120, 270, 8400, 1710));
-    QPalette stripes = ListTasks->palette();
-    stripes.setColor(QPalette::Base, Qt::white);
-    stripes.setColor(QPalette::AlternateBase, QColor(0xC0, 0xC0, 0xFF));
-    stripes.setColor(QPalette::Text, Qt::black);
-    ListTasks->setPalette(stripes);
-    ListTasks->setAlternatingRowColors(true);
     fitColumns(ListTasks);
 
     xpButton3->setGeometry(twipsRect(label, 5430, 2160, 420));

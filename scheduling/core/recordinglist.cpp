@@ -36,10 +36,10 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
     int listed = 0; // M
     for (int n = 1; n <= scheduler.count(); ++n) {
         ListRow *row = nullptr;
+        // A task refused though read whole (no trigger, an unknown type) keeps its row with what
+        // can be read, and never a next run.
+        QString refused;
         try {
-            // A task refused though read whole (no trigger, an unknown type) keeps its row with
-            // what can be read, and never a next run.
-            QString refused;
             const Task task = scheduler.asRead(n, &refused);
             const QString marker = task.markerText();
             if (marker.left(13) != kSchedulerMarkerStart && marker != LegacyMarkerText)
@@ -63,6 +63,7 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
             walk.rows.append(added);
             row = &walk.rows.last();
 
+            row->programMarker = isRecordingMarker(marker);
             row->error = refused;
             if (const std::optional<TaskState> &state = task.state(); state && state->appliesTo(task.definition()))
                 row->failure = state->lastError;
@@ -72,10 +73,12 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
                 if (isRecordingMarker(marker) && kind != RowKind::Reminder && task.triggers().count() > 0)
                     row->clashTrigger = task.triggers().item(1);
             }
-            const std::optional<QString> channel = channelOf(parameters, channelSwitch);
-            if (!channel)
-                throw PlatformError(QStringLiteral("no channel in the parameter line"));
-            row->channel = *channel;
+            if (!channelSwitch.isEmpty()) {
+                const std::optional<QString> channel = channelOf(parameters, channelSwitch);
+                if (!channel)
+                    throw PlatformError(QStringLiteral("no channel in the parameter line"));
+                row->channel = *channel;
+            }
             row->name = name;
             if (task.triggers().count() > 0) {
                 const Trigger &trigger = task.triggers().item(1);
@@ -89,6 +92,8 @@ ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
         } catch (const PlatformError &e) {
             if (row && row->error.isEmpty())
                 row->error = e.message();
+            if (walk.firstUnread == 0 && (!row || !refused.isEmpty()))
+                walk.firstUnread = n;
             walk.log.append(QStringLiteral("listrefresh: errornext occurred cnt=%1 cntl=%2").arg(n).arg(listed));
         }
     }

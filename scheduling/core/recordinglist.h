@@ -28,6 +28,7 @@ struct ListRow
     QString taskName;                   // the task's name, also when the walk failed before column 5
     std::optional<QDateTime> startTime; // the next run; nothing when none is left
     int minutes = 0;                    // trigger 1's duration
+    bool programMarker = false; // the task carries this program's recording marker (or the old one)
     QString error; // why the task is refused or its row is not whole; the detail panel shows it
     QString failure; // why its last run failed, as the task service recorded it; empty when it did not
     QList<QDateTime> clashes; // the starts of its runs ahead that clash with another recording's
@@ -40,10 +41,11 @@ struct ListWalk
 {
     QList<ListRow> rows;
     QStringList log; // "listrefresh: errornext occurred cnt=N cntl=M" for each task that failed
+    int firstUnread = 0; // the position of the first task that could not be read or was refused; 0: none
 };
 
 // The rows of the scheduler's last refresh. dateText formats the next run (the system's general
-// date-and-time text).
+// date-and-time text). An empty channelSwitch reads no channel: the rows leave it empty.
 ListWalk listRows(const TaskScheduler &scheduler, const QString &channelSwitch,
                   const std::function<QString(const QDateTime &)> &dateText);
 

@@ -20,6 +20,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace qvpvr;
@@ -55,11 +56,11 @@ QList<Task> tasksOf(const std::shared_ptr<StoreFiles> &files)
     return tasks;
 }
 
-QStringList column(const QTreeWidget *list, int col)
+QStringList column(const QTreeView *list, int col)
 {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out.append(list->topLevelItem(i)->text(col));
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out.append(list->model()->index(i, col).data().toString());
     return out;
 }
 
@@ -189,7 +190,7 @@ void TestRScheduler::controls()
     QCOMPARE(r.d->xpButton4->Caption(), QStringLiteral("&Refresh List"));
     QCOMPARE(r.d->lvServers->headerItem()->text(0), QStringLiteral("PC in Network"));
     QCOMPARE(r.d->lvServers->headerItem()->text(1), QStringLiteral("O.S. Version"));
-    QCOMPARE(r.d->ListTasks->headerItem()->text(2), QStringLiteral("Recording to File Name "));
+    QCOMPARE(r.d->ListTasks->model()->headerData(2, Qt::Horizontal), QStringLiteral("Recording to File Name "));
     QCOMPARE(r.d->txtpassword->echoMode(), QLineEdit::Password);
     // The carriers are out of sight and out of the Tab order.
     for (QWidget *carrier : std::initializer_list<QWidget *>{r.d->titlename, r.d->DTPicker1, r.d->DTPicker4}) {
@@ -505,7 +506,7 @@ void TestRScheduler::duplicateAndOverlap()
     click(r.d->xpButton1);
     QCOMPARE(r.messages(), messages);
     QCOMPARE(tasksOf(r.pc1).size(), 1 + created);
-    QCOMPARE(r.d->ListTasks->topLevelItemCount(), 1 + created);
+    QCOMPARE(r.d->ListTasks->model()->rowCount(), 1 + created);
     QVERIFY(r.d->isVisible());
     QCOMPARE(*r.t.quits, 0);
 }
@@ -529,12 +530,12 @@ void TestRScheduler::deleteAsks()
     QVERIFY(r.open());
     r.choosePc1();
     // Nothing selected: nothing asked.
-    r.d->ListTasks->setCurrentItem(nullptr);
+    r.d->ListTasks->setCurrentIndex(QModelIndex());
     click(r.d->Image1);
     QVERIFY(r.messages().isEmpty());
 
-    QTreeWidgetItem *row = r.d->ListTasks->topLevelItem(0);
-    QTest::mouseClick(r.d->ListTasks->viewport(), Qt::LeftButton, {}, r.d->ListTasks->visualItemRect(row).center());
+    const QModelIndex row = r.d->ListTasks->model()->index(0, 0);
+    QTest::mouseClick(r.d->ListTasks->viewport(), Qt::LeftButton, {}, r.d->ListTasks->visualRect(row).center());
     r.t.prompter->answers.enqueue(answer);
     click(r.d->Image1);
     QCOMPARE(r.messages(), QStringList{box(4, "", "Are you sure you want to delete selected TV recording schedule?")});
@@ -730,7 +731,7 @@ void TestRScheduler::screenshot()
     QTest::mouseClick(r.d->lvServers->viewport(), Qt::LeftButton, {},
                       r.d->lvServers->visualItemRect(r.d->lvServers->topLevelItem(0)).center());
     click(r.d->xpButton4);
-    r.d->ListTasks->setCurrentItem(r.d->ListTasks->topLevelItem(1));
+    r.d->ListTasks->setCurrentIndex(r.d->ListTasks->model()->index(1, 0));
     QVERIFY(r.messages().isEmpty());
     QCOMPARE(test::cutColumnTexts(r.d.get()), QStringList()); // every list text whole, at scale 1
     if (!folder.isEmpty())

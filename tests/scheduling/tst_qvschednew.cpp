@@ -18,7 +18,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTreeView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace qvpvr;
 using test::Creator;
@@ -105,7 +105,7 @@ void TestQvschednew::defaultsAndControls()
     QCOMPARE(c.d->ChkReminder->toolTip(), QStringLiteral("Remind me of this show - Will not be recorded"));
     QCOMPARE(c.d->chkwintvoff->text(), QStringLiteral("Turn off WinTV after Recording"));
     QCOMPARE(c.d->chkmute->toolTip(), QStringLiteral("Record your show with the sound Muted"));
-    QCOMPARE(c.d->ListTasks->headerItem()->text(2), QStringLiteral("Recording to File Name "));
+    QCOMPARE(c.d->ListTasks->model()->headerData(2, Qt::Horizontal), QStringLiteral("Recording to File Name "));
     QCOMPARE(c.d->size(), QSize(600, 400));
 
     const QStringList names = {"titlename",  "station",      "VScroll3",     "channel",      "VScroll2",     "DTPicker1",
@@ -552,15 +552,18 @@ void TestQvschednew::listShowsOwnRecordings()
     test::addRecording(s, QStringLiteral("Backup"), QDateTime(QDate(2026, 12, 6), QTime(11, 0)), 30, false,
                        QStringLiteral("Backup tool"));
     QVERIFY(c.open());
-    QTreeWidget *list = c.d->ListTasks;
-    QCOMPARE(list->topLevelItemCount(), 2);
+    const QAbstractItemModel *list = c.d->ListTasks->model();
+    const auto cell = [list](int row, int column, int role = Qt::DisplayRole) {
+        return list->index(row, column).data(role).toString();
+    };
+    QCOMPARE(list->rowCount(), 2);
     // Enumeration order is by name: Another, Backup, News, Old.
-    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("News"));
-    QCOMPARE(list->topLevelItem(0)->text(1), generalDateTime(QDateTime(QDate(2026, 12, 5), QTime(18, 30))));
-    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("News_1205_2026_1830_0060QV"));
-    QCOMPARE(list->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("L 3"));
-    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Old"));
-    QCOMPARE(list->topLevelItem(1)->data(0, Qt::UserRole).toString(), QStringLiteral("L 4"));
+    QCOMPARE(cell(0, 0), QStringLiteral("News"));
+    QCOMPARE(cell(0, 1), generalDateTime(QDateTime(QDate(2026, 12, 5), QTime(18, 30))));
+    QCOMPARE(cell(0, 2), QStringLiteral("News_1205_2026_1830_0060QV"));
+    QCOMPARE(cell(0, 0, Qt::UserRole), QStringLiteral("L 3"));
+    QCOMPARE(cell(1, 0), QStringLiteral("Old"));
+    QCOMPARE(cell(1, 0, Qt::UserRole), QStringLiteral("L 4"));
 }
 
 void TestQvschednew::scheduling_data()

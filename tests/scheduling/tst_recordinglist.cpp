@@ -1,6 +1,7 @@
 // The rows of the recordings list, from a prepared store: which tasks are listed, their keys,
 // kinds, icons and columns, and the tasks that fail half-way.
 #include "recordinglist.h"
+#include "scheduledlist.h"
 #include "testservices.h"
 
 #include <QtTest>
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void rows();
     void failuresAreLoggedAndTheWalkGoesOn();
     void staleRowIsNoticed();
+    void scheduledListing_data();
+    void scheduledListing();
     void durationAndKeys_data();
     void durationAndKeys();
 };
@@ -116,6 +119,45 @@ void TestRecordingList::failuresAreLoggedAndTheWalkGoesOn()
     QVERIFY(walk.rows[0].channel.isEmpty() && walk.rows[0].duration.isEmpty() && walk.rows[0].name.isEmpty());
     QCOMPARE(walk.rows[1].key, QStringLiteral("L 3"));
     QCOMPARE(walk.rows[1].channel, QStringLiteral("4"));
+}
+
+void TestRecordingList::scheduledListing_data()
+{
+    QTest::addColumn<int>("onFailure");
+    QTest::addColumn<QStringList>("listed");
+    // The creator leaves out what it cannot read; the remote scheduler stops there.
+    QTest::newRow("skip the task") << int(ListFailure::SkipTask) << QStringList{"b Fine|L 2", "e Later|L 5"};
+    QTest::newRow("stop at the task") << int(ListFailure::Stop) << QStringList{"b Fine|L 2"};
+}
+
+void TestRecordingList::scheduledListing()
+{
+    // The snapshot the creator and the remote scheduler show: this program's recordings only,
+    // keyed to their positions, and a store that lets one task down says so.
+    QFETCH(int, onFailure);
+    QFETCH(QStringList, listed);
+    test::TestServices ts;
+    auto s = ts.services.makeTaskScheduler();
+    add(*s, {"a Foreign backup", QStringLiteral("Made by another program"), "-c1 x"});
+    add(*s, {"b Fine_1207_2026_1830_0030QV", MarkerText, " -c4 x"});
+    ts.writeFile(QStringLiteral("tasks/c.task"), "qvpvr task 1\nName=c cut"); // unreadable
+    add(*s, {"d Other show", QStringLiteral("HCW Scheduler 2.0"), " -c5 x"});
+    add(*s, {"e Later_1207_2026_1830_0030QV", MarkerText, " -c6 x"});
+    QStringList log;
+    const ScheduledListing listing =
+        readScheduled(*s, ListFailure(onFailure), [&log](const QString &line) { log << line; });
+    QStringList got;
+    for (const ListRow &r : listing.rows)
+        got << r.title + u'|' + r.key;
+    QCOMPARE(got, listed);
+    QVERIFY(!listing.complete);
+    QCOMPARE(log, QStringList{"listrefresh: errornext occurred cnt=3 cntl=1"});
+
+    ScheduledModel model;
+    model.setRows(listing.rows);
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("b Fine_1207_2026_1830_0030QV"));
+    QCOMPARE(model.index(0, 0).data(Qt::UserRole).toString(), QStringLiteral("L 2"));
+    QCOMPARE(model.taskNames().size(), listed.size());
 }
 
 void TestRecordingList::staleRowIsNoticed()
