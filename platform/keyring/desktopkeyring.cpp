@@ -1,10 +1,10 @@
 // The desktop keyring through QtKeychain. Its jobs answer asynchronously over D-Bus; each call
-// here waits for its job in a local loop that takes no user input, bounded so that a keyring
-// that never answers cannot hang the dialog that asked.
+// here waits for its job through a Wait: the window stays alive, Escape or Cancel gives up, and
+// the bound ends a keyring that never answers.
 #include "keyring.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include "wait.h"
+
 #include <qt6keychain/keychain.h>
 
 namespace qvpvr {
@@ -14,12 +14,13 @@ namespace {
 // The entries of this program in the keyring: one service, the key names the secret.
 const QString kService = QStringLiteral("qvpvr");
 // A keyring that shows an unlock prompt waits for the user: long enough for that, no longer.
-constexpr int kWaitMs = 120 * 1000;
+constexpr std::chrono::milliseconds kWait = std::chrono::seconds(120);
 
 // What a finished job said.
 struct Outcome
 {
     bool answered = false;
+    bool cancelled = false; // the user stopped waiting
     QKeychain::Error error = QKeychain::NoError;
     QString errorText;
     QString text;
@@ -33,26 +34,30 @@ Outcome finish(QKeychain::Job *job)
     // The plain-text file fallback would put the secret in a settings file: never.
     job->setInsecureFallback(false);
     Outcome outcome;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *j) {
+    Wait wait(QStringLiteral("Waiting for the keyring..."), kWait);
+    QObject::connect(job, &QKeychain::Job::finished, &wait, [&](QKeychain::Job *j) {
         outcome.answered = true;
         outcome.error = j->error();
         outcome.errorText = j->errorString();
         if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
             outcome.text = read->textData();
-        loop.quit();
+        wait.done();
     });
-    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
     job->start();
-    if (!outcome.answered)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    outcome.cancelled = wait.exec() == WaitEnd::Cancelled && !outcome.answered;
     if (outcome.answered) {
         job->deleteLater();
     } else {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
+        QObject::disconnect(job, nullptr, &wait, nullptr);
         job->setAutoDelete(true);
     }
     return outcome;
+}
+
+// Why a write or a removal did not happen, when the keyring never said.
+QString unanswered(const Outcome &o)
+{
+    return o.cancelled ? QStringLiteral("The keyring was not waited for.") : QStringLiteral("The keyring did not answer.");
 }
 
 QString why(const Outcome &o)
@@ -80,7 +85,7 @@ public:
         job->setTextData(secret);
         const Outcome o = finish(job);
         if (!o.answered)
-            throw PlatformError(QStringLiteral("The keyring did not answer."));
+            throw PlatformError(unanswered(o));
         if (o.error != QKeychain::NoError)
             throw PlatformError(QStringLiteral("The keyring refused to keep the password: %1").arg(why(o)));
     }
@@ -91,7 +96,7 @@ public:
         job->setKey(key);
         const Outcome o = finish(job);
         if (!o.answered)
-            throw PlatformError(QStringLiteral("The keyring did not answer."));
+            throw PlatformError(unanswered(o));
         if (o.error != QKeychain::NoError && o.error != QKeychain::EntryNotFound)
             throw PlatformError(QStringLiteral("The keyring could not forget the password: %1").arg(why(o)));
     }

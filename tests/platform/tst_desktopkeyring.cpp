@@ -1,7 +1,10 @@
 // The desktop keyring on a desktop without one: a session bus of the test's own where no keyring
 // service answers. Nothing is read, a write fails saying so, and the secret lands in no file:
-// QtKeychain's plain-file fallback stays off.
+// QtKeychain's plain-file fallback stays off. A keyring that takes the call and never answers is
+// waited for with the window alive, and Escape gives up.
+#include "error.h"
 #include "keyring.h"
+#include "waiting.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -21,6 +24,7 @@ private:
 private Q_SLOTS:
     void initTestCase();
     void withoutKeyringNothingIsKept();
+    void aSilentKeyringIsNotWaitedForForever();
     void cleanupTestCase();
 };
 
@@ -65,6 +69,42 @@ void TestDesktopKeyring::withoutKeyringNothingIsKept()
     }
 }
 
+void TestDesktopKeyring::aSilentKeyringIsNotWaitedForForever()
+{
+    test::SilentObject silent;
+    QDBusConnection service = QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                                            QStringLiteral("silent keyring"));
+    QVERIFY(service.registerService(QStringLiteral("org.kde.kwalletd5")));
+    QVERIFY(service.registerVirtualObject(QStringLiteral("/modules/kwalletd5"), &silent));
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    int ticks = 0;
+    QTimer clock;
+    connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(5);
+    int ticksDuring = 0;
+    test::duringWait([&](QWidget *line) {
+        QTimer::singleShot(50, line, [&] {
+            ticksDuring = ticks;
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+    });
+    QString why;
+    try {
+        makeDesktopKeyring()->write(QStringLiteral("rpass"), QStringLiteral("never-kept"));
+    } catch (const PlatformError &e) {
+        why = e.message();
+    }
+    service.unregisterObject(QStringLiteral("/modules/kwalletd5"));
+    service.unregisterService(QStringLiteral("org.kde.kwalletd5"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent keyring"));
+    QCOMPARE(why, QStringLiteral("The keyring was not waited for."));
+    QVERIFY(silent.calls > 0);
+    QVERIFY(ticksDuring > 0);
+}
+
 void TestDesktopKeyring::cleanupTestCase()
 {
     if (m_bus.state() != QProcess::NotRunning) {
@@ -73,5 +113,5 @@ void TestDesktopKeyring::cleanupTestCase()
     }
 }
 
-QTEST_GUILESS_MAIN(TestDesktopKeyring)
+QTEST_MAIN(TestDesktopKeyring)
 #include "tst_desktopkeyring.moc"

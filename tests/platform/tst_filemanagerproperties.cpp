@@ -1,10 +1,14 @@
 // The Properties sheet over D-Bus against a bus of the test's own (a dbus-daemon with no services
 // to start, so no real file manager can answer): the call a file manager receives, the failure
-// when none answers, and the failure without a bus.
+// when none answers, the wait for one that never answers, and the failure without a bus.
 #include "error.h"
 #include "filemanagerproperties.h"
+#include "waiting.h"
 
 #include <QDBusConnection>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,6 +45,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void noFileManagerAnswers();
     void theFileManagerIsAsked();
+    void aSilentFileManagerIsNotWaitedForForever();
     void noBus();
 
 private:
@@ -121,6 +126,51 @@ void TestFileManagerProperties::theFileManagerIsAsked()
     QVERIFY(manager->uris.first().contains(QStringLiteral("R%C3%A9cent%20shows")));
     QCOMPARE(manager->startupId, QString());
     delete manager;
+}
+
+void TestFileManagerProperties::aSilentFileManagerIsNotWaitedForForever()
+{
+    // A file manager that takes the call and never answers: the window lives on and Cancel ends it.
+    test::SilentObject silent;
+    QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("silent file manager"));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    QVERIFY(service.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &silent));
+    QWidget window;
+    auto *first = new QLineEdit(&window);
+    auto *second = new QLineEdit(&window);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(first);
+    column->addWidget(second);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    int ticks = 0;
+    QTimer clock;
+    connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(5);
+    bool moved = false;
+    test::duringWait([&](QWidget *line) {
+        QTest::keyClick(first, Qt::Key_Tab);
+        moved = second->hasFocus();
+        QTimer::singleShot(50, line, [&ticks, line] {
+            QVERIFY(ticks > 0);
+            QTest::mouseClick(line->findChild<QPushButton *>(Wait::CancelName), Qt::LeftButton);
+        });
+    });
+    QString why;
+    try {
+        FileManagerProperties(m_address).showProperties(m_dir.path());
+    } catch (const PlatformError &e) {
+        why = e.message();
+    }
+    service.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    service.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent file manager"));
+    QCOMPARE(why, QStringLiteral("The Properties of %1 were not waited for.").arg(m_dir.path()));
+    QCOMPARE(silent.calls, 1);
+    QVERIFY(moved);
+    QVERIFY(ticks > 0);
 }
 
 void TestFileManagerProperties::noBus()

@@ -1,0 +1,147 @@
+// A wait seen from the window: it repaints and moves its focus, starts no command, says what it
+// waits for, and ends at done, at Escape or Cancel, or at its bound; work that tidies up first is
+// asked to stop and waited for.
+#include "wait.h"
+#include "waiting.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace qvpvr;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A window with a field and a command, shown and active.
+struct Window
+{
+    QWidget window;
+    QLineEdit *field = new QLineEdit(&window);
+    QPushButton *command = new QPushButton(QStringLiteral("Go"), &window);
+    int commands = 0;
+
+    Window()
+    {
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(field);
+        column->addWidget(command);
+        QObject::connect(command, &QPushButton::clicked, [this] { ++commands; });
+        window.resize(400, 200);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+} // namespace
+
+class TestWait : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void windowLivesAndStartsNothing_data();
+    void windowLivesAndStartsNothing();
+    void endsAtItsBound();
+    void workThatTidiesUpIsWaitedFor();
+    void doneBeforeItStarts();
+};
+
+void TestWait::windowLivesAndStartsNothing_data()
+{
+    QTest::addColumn<bool>("byEscape"); // else the line's Cancel
+    QTest::newRow("Escape") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestWait::windowLivesAndStartsNothing()
+{
+    QFETCH(bool, byEscape);
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.field->setFocus();
+    int ticks = 0;
+    QTimer clock;
+    connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(5);
+
+    QString shown;
+    bool moved = false;
+    bool stayedOpen = false;
+    bool busyPointer = false;
+    int ticksDuring = 0;
+    test::duringWait([&](QWidget *line) {
+        shown = line->findChild<QLabel *>()->text();
+        busyPointer = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        QTest::keyClick(w.field, Qt::Key_Tab); // the remote's keys move the focus as ever
+        moved = w.command->hasFocus();
+        QTest::keyClick(w.command, Qt::Key_Return);
+        QTest::keyClick(w.command, Qt::Key_Space);
+        QTest::mouseClick(w.command, Qt::LeftButton);
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&w.window, &close); // only the window manager's own counts
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QCoreApplication::sendEvent(&w.window, &close);
+        stayedOpen = w.window.isVisible();
+        QTimer::singleShot(50, [&, line] {
+            ticksDuring = ticks;
+            if (byEscape)
+                QTest::keyClick(w.command, Qt::Key_Escape);
+            else
+                QTest::mouseClick(line->findChild<QPushButton *>(Wait::CancelName), Qt::LeftButton);
+        });
+    });
+    Wait wait(QStringLiteral("Waiting for the other PC..."), 60s, &w.window);
+    QCOMPARE(wait.exec(), WaitEnd::Cancelled);
+    QCOMPARE(shown, QStringLiteral("Waiting for the other PC..."));
+    QVERIFY(busyPointer);
+    QVERIFY(moved);
+    QVERIFY(stayedOpen);
+    QVERIFY(ticksDuring > 0);
+    QCOMPARE(w.commands, 0);
+    // Afterwards: no line, the normal pointer, commands run again.
+    QVERIFY(!w.window.findChild<QWidget *>(Wait::LineName));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(!Wait::running());
+    QTest::keyClick(w.command, Qt::Key_Space);
+    QCOMPARE(w.commands, 1);
+}
+
+void TestWait::endsAtItsBound()
+{
+    Window w;
+    Wait wait(QStringLiteral("Waiting..."), 50ms, &w.window);
+    QCOMPARE(wait.exec(), WaitEnd::TimedOut);
+}
+
+void TestWait::workThatTidiesUpIsWaitedFor()
+{
+    // Cancel asks the work to stop; the wait ends when the work says it is done, as cancelled.
+    Window w;
+    Wait wait(QStringLiteral("Copying..."), 60s, &w.window);
+    bool asked = false;
+    QString during;
+    wait.setOnCancel([&] {
+        asked = true;
+        QTimer::singleShot(30, &wait, &Wait::done);
+    });
+    test::duringWait([&](QWidget *line) {
+        QTest::keyClick(w.field, Qt::Key_Escape);
+        during = line->findChild<QLabel *>()->text();
+    });
+    QCOMPARE(wait.exec(), WaitEnd::Cancelled);
+    QVERIFY(asked);
+    QCOMPARE(during, QStringLiteral("Stopping: Copying..."));
+}
+
+void TestWait::doneBeforeItStarts()
+{
+    Wait wait(QStringLiteral("Waiting..."), 60s);
+    wait.done();
+    QCOMPARE(wait.exec(), WaitEnd::Done);
+}
+
+QTEST_MAIN(TestWait)
+#include "tst_wait.moc"
