@@ -11,6 +11,7 @@
 #include "fittedcolumns.h"
 #include "librarymodel.h"
 #include "libraryrow.h"
+#include "waitedwork.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -268,7 +269,8 @@ void qvpvrsched::CmdChgPath_Click()
 
 void qvpvrsched::LibMoveFile()
 {
-    const library::MoveResult moved = library::LibMoveFile(libraryState(), *m_services.prompter);
+    WaitedWork work(this);
+    const library::MoveResult moved = library::LibMoveFile(libraryState(), *m_services.prompter, work);
     if (moved.outcome != library::Outcome::Changed)
         return;
     const QString file = selectedLibraryFile();

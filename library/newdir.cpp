@@ -8,6 +8,7 @@
 #include "artwork.h"
 #include "error.h"
 #include "fileoperations.h"
+#include "waitedwork.h"
 #include "xpbutton.h"
 
 #include <QApplication>
@@ -73,11 +74,16 @@ bool isUnsafeFolderName(const QString &name)
 }
 
 // A file under folder that the recorder is writing now (it holds an exclusive flock on it), or "".
-// Links are not followed: only what would go to the trash with the folder counts.
-QString recordingInside(const QString &folder)
+// Links are not followed: only what would go to the trash with the folder counts. A large folder
+// takes a while: the walk ends early, throwing Stopped, once stop is set.
+QString recordingInside(const QString &folder, const StopFlag &stop)
 {
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
+        if (stop)
+            throw Stopped(QStringLiteral("%1 was not sent to the Recycle Bin: the look for a recording in it was "
+                                         "stopped.")
+                              .arg(folder));
         const QString file = it.next();
         if (library::isBeingRecorded(file))
             return file;
@@ -330,7 +336,15 @@ void NewDir::xpButton2_Click()
     if (answer != Answer::Yes)
         return;
     // The recorder would go on writing into the trash, and the recording would be lost to the user.
-    const QString recording = recordingInside(folder);
+    QString recording;
+    try {
+        WaitedWork work(this);
+        work.run(QStringLiteral("Looking for a recording in %1...").arg(folder),
+                 [&](const StopFlag &stop) { recording = recordingInside(folder, stop); });
+    } catch (const Stopped &stopped) {
+        refuse(stopped.message());
+        return;
+    }
     if (!recording.isEmpty()) {
         refuse(QStringLiteral("\"%1\" is being recorded now, so %2 cannot be sent to the Recycle Bin. Try again when "
                               "the recording has ended.")

@@ -92,7 +92,7 @@ Renamed renameNoReplace(const QString &from, const QString &to, int *error)
 
 // Copies into a new file (never over one), flushed to the disk, its size checked; removes the
 // copy on any failure so nothing half-written is left behind.
-void copyChecked(const QString &from, const QString &to)
+void copyChecked(const QString &from, const QString &to, const StopFlag *stop)
 {
     QFile source(from);
     QFile target(to);
@@ -116,6 +116,12 @@ void copyChecked(const QString &from, const QString &to)
     }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
+        if (stop && stop->load()) {
+            target.close();
+            target.remove();
+            throw Stopped(QStringLiteral("The move of %1 was stopped. The file was not moved.")
+                              .arg(quoted(QFileInfo(from).fileName())));
+        }
         const qint64 n = source.read(buffer.data(), buffer.size());
         if (n < 0)
             fail(source.errorString());
@@ -170,7 +176,7 @@ QString nameRefusal(const QString &name)
     return QString();
 }
 
-QString moveFile(const QString &path, const QString &folder)
+QString moveFile(const QString &path, const QString &folder, const StopFlag *stop)
 {
     const QFileInfo source(path);
     const QFileInfo destinationFolder(folder);
@@ -198,7 +204,7 @@ QString moveFile(const QString &path, const QString &folder)
         break;
     }
     // Another volume: the original goes only once a complete copy is on the disk.
-    copyChecked(source.absoluteFilePath(), target);
+    copyChecked(source.absoluteFilePath(), target, stop);
     if (!QFile::remove(source.absoluteFilePath())) {
         QFile::remove(target);
         throw PlatformError(QStringLiteral("%1 was copied to %2 but could not be removed from %3, so the copy was "
@@ -242,7 +248,7 @@ QString MoveToRecycleBin(Trash &trash, const QString &path)
     return trash.moveToTrash(path);
 }
 
-MoveResult LibMoveFile(const LibraryState &state, Prompter &prompter)
+MoveResult LibMoveFile(const LibraryState &state, Prompter &prompter, SlowWork &work)
 {
     if (state.rows == 0) {
         prompter.message(QStringLiteral("You have no Recording to move"), MsgStyle::Exclamation);
@@ -260,7 +266,8 @@ MoveResult LibMoveFile(const LibraryState &state, Prompter &prompter)
     if (destination.isEmpty())
         return {};
     try {
-        moveFile(QDir(state.folder).filePath(name), destination);
+        work.run(QStringLiteral("Moving %1 to %2...").arg(quoted(name), destination),
+                 [&](const StopFlag &stop) { moveFile(QDir(state.folder).filePath(name), destination, &stop); });
     } catch (const PlatformError &e) {
         prompter.message(e.message(), MsgStyle::Exclamation);
         return {};

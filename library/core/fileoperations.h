@@ -2,6 +2,8 @@
 // The library's file operations: move, delete to the trash and rename of the selected video,
 // with every question, refusal and failure going through the Prompter. The window only reads
 // the selected row, calls one of these, and refreshes when told that the folder changed.
+#include "slowwork.h"
+
 #include <QString>
 #include <optional>
 
@@ -40,7 +42,8 @@ struct MoveResult
 // "Select A Directory" through the Prompter's folder chooser; "" when cancelled.
 QString BrowseDirectorysOnly(Prompter &prompter, const QString &title, const QString &startFolder);
 
-MoveResult LibMoveFile(const LibraryState &state, Prompter &prompter);
+// The move itself runs through work: a copy to another volume is slow.
+MoveResult LibMoveFile(const LibraryState &state, Prompter &prompter, SlowWork &work);
 Outcome LibDeleteFile(const LibraryState &state, Prompter &prompter, Trash &trash);
 // newName, when given, receives the file's new name.
 Outcome LibRenameFile(const LibraryState &state, Prompter &prompter, QString *newName = nullptr);
@@ -54,8 +57,9 @@ bool isBeingRecorded(const QString &path);
 QString nameRefusal(const QString &name);
 // Moves path into folder under the same name; never overwrites. Across volumes: copies, checks
 // the copy's size and only then removes the original; on any failure the original stays and no
-// partial copy is left. Returns the new path.
-QString moveFile(const QString &path, const QString &folder);
+// partial copy is left. Returns the new path. A copy looks at stop between its steps: once set, it
+// removes what it copied and throws Stopped.
+QString moveFile(const QString &path, const QString &folder, const StopFlag *stop = nullptr);
 // Renames a file within its folder; never overwrites.
 void renameFile(const QString &path, const QString &newName);
 // MoveToRecycleBin: the file to the trash, refused while it is being recorded.

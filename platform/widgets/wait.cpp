@@ -97,15 +97,25 @@ WaitEnd Wait::exec()
     });
     bound.start(m_bound);
     const bool windows = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    // Commands are held back at once; the pointer and the line come only when the wait is felt,
+    // so that quick work does not flash them.
+    QTimer felt;
+    bool busy = false;
     if (windows) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
         qApp->installEventFilter(this);
-        showLine();
+        felt.setSingleShot(true);
+        connect(&felt, &QTimer::timeout, this, [this, &busy] {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            busy = true;
+            showLine();
+        });
+        felt.start(ShowAfter);
     }
     loop.exec();
     if (windows) {
         qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
+        if (busy)
+            QApplication::restoreOverrideCursor();
         delete m_line.data();
     }
     --g_running;

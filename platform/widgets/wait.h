@@ -49,6 +49,8 @@ public:
     // The line's object names, for tests and screen readers.
     static inline const QString LineName = QStringLiteral("waitLine");
     static inline const QString CancelName = QStringLiteral("waitCancel");
+    // How long a wait runs before its pointer and line show.
+    static constexpr std::chrono::milliseconds ShowAfter{250};
 
 public Q_SLOTS:
     void done();

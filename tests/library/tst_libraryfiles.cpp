@@ -27,6 +27,7 @@ struct Fixture
 {
     QTemporaryDir dir;
     test::ScriptedPrompter prompter;
+    WorkHere work;
     FolderTrash trash;
     QString lib, dest;
 
@@ -146,7 +147,7 @@ void TestLibraryFiles::move()
     if (setup == QLatin1String("recording"))
         lock.emplace(source);
 
-    const MoveResult r = LibMoveFile(f.state(rows, selected, QStringLiteral("News"), kRecording), f.prompter);
+    const MoveResult r = LibMoveFile(f.state(rows, selected, QStringLiteral("News"), kRecording), f.prompter, f.work);
 
     QCOMPARE(r.outcome, moved ? Outcome::Changed : Outcome::NoAction);
     QCOMPARE(r.destination, moved ? f.dest : QString());
@@ -171,6 +172,15 @@ void TestLibraryFiles::moveToAnotherVolume()
     QVERIFY(!QFileInfo::exists(source));
     QCOMPARE(Fixture::read(QDir(other.path()).filePath(kRecording)), kContent);
     QCOMPARE(QFileInfo(QDir(other.path()).filePath(kRecording)).lastModified(), modified);
+
+    // Stopped by the user: nothing over there, the original where it was.
+    const QString there = QDir(other.path()).filePath(QStringLiteral("sub"));
+    QVERIFY(QDir().mkdir(there));
+    Fixture::write(QDir(f.lib).filePath(kRecording), "third");
+    const StopFlag stop{true};
+    QVERIFY_THROWS_EXCEPTION(Stopped, moveFile(QDir(f.lib).filePath(kRecording), there, &stop));
+    QCOMPARE(Fixture::read(QDir(f.lib).filePath(kRecording)), QByteArray("third"));
+    QVERIFY(QDir(there).isEmpty());
 
     // A name taken over there: refused before a byte is copied, both files kept.
     Fixture::write(QDir(f.lib).filePath(kRecording), "second");
@@ -201,7 +211,7 @@ void TestLibraryFiles::moveToSameFolder()
     Fixture f;
     f.prompter.answers.enqueue(Answer::Yes);
     f.prompter.inputs.enqueue(f.lib + QLatin1Char('/'));
-    const MoveResult r = LibMoveFile(f.state(2, true, QStringLiteral("News"), kRecording), f.prompter);
+    const MoveResult r = LibMoveFile(f.state(2, true, QStringLiteral("News"), kRecording), f.prompter, f.work);
     QCOMPARE(r.outcome, Outcome::Changed);
     QCOMPARE(r.destination, f.lib);
     QCOMPARE(Fixture::read(QDir(f.lib).filePath(kRecording)), kContent);

@@ -2,6 +2,7 @@
 // waits for, and ends at done, at Escape or Cancel, or at its bound; work that tidies up first is
 // asked to stop and waited for.
 #include "wait.h"
+#include "waitedwork.h"
 #include "waiting.h"
 
 #include <QCloseEvent>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void endsAtItsBound();
     void workThatTidiesUpIsWaitedFor();
     void doneBeforeItStarts();
+    void workOnAThreadOfItsOwn();
 };
 
 void TestWait::windowLivesAndStartsNothing_data()
@@ -141,6 +143,30 @@ void TestWait::doneBeforeItStarts()
     Wait wait(QStringLiteral("Waiting..."), 60s);
     wait.done();
     QCOMPARE(wait.exec(), WaitEnd::Done);
+}
+
+void TestWait::workOnAThreadOfItsOwn()
+{
+    Window w;
+    WaitedWork work(&w.window);
+    // Done: run returns after it, and the work ran away from the window's thread.
+    bool elsewhere = false;
+    work.run(QStringLiteral("Working..."), [&](const StopFlag &) { elsewhere = QThread::currentThread() != qApp->thread(); });
+    QVERIFY(elsewhere);
+    // A failure of the work is the caller's.
+    QVERIFY_THROWS_EXCEPTION(PlatformError,
+                             work.run(QStringLiteral("Working..."), [](const StopFlag &) { throw PlatformError("no"); }));
+    // Escape stops work that goes on until told, and run returns only once it has let go.
+    std::atomic<bool> over{false};
+    test::duringWait([&](QWidget *) { QTest::keyClick(w.field, Qt::Key_Escape); });
+    QVERIFY_THROWS_EXCEPTION(Stopped, work.run(QStringLiteral("Copying..."), [&](const StopFlag &stop) {
+                                 while (!stop)
+                                     QThread::msleep(5);
+                                 over = true;
+                                 throw Stopped(QStringLiteral("stopped"));
+                             }));
+    QVERIFY(over);
+    QVERIFY(!Wait::running());
 }
 
 QTEST_MAIN(TestWait)
