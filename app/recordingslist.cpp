@@ -7,6 +7,7 @@
 #include "diagnosticlog.h"
 #include "enterkey.h"
 #include "fittedcolumns.h"
+#include "liststripes.h"
 #include "recordingsmodel.h"
 #include "taskscheduler.h"
 
@@ -29,17 +30,6 @@ QIcon designIcon(int index)
     if (index == 1 || index == 2)
         return artwork::sortIcon(index == 1);
     return artwork::listIcon(index);
-}
-
-void stripe(QAbstractItemView *list)
-{
-    // White and light blue bands (the designed 0xFFC0C0 is blue-green-red: light blue).
-    QPalette p = list->palette();
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, QColor(0xC0, 0xC0, 0xFF));
-    p.setColor(QPalette::Text, Qt::black);
-    list->setPalette(p);
-    list->setAlternatingRowColors(true);
 }
 
 } // namespace
@@ -163,8 +153,8 @@ void qvpvrsched::FormatLists()
     path.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xFF));
     path.setColor(QPalette::Text, Qt::black);
     TxtLibPath->setPalette(path);
-    stripe(ListLibrary);
-    stripe(ListTasks);
+    stripeRows(ListLibrary);
+    stripeRows(ListTasks);
 }
 
 void qvpvrsched::ListTasks_ColumnClick(int column)
