@@ -85,11 +85,11 @@ void TestDesktopKeyring::aSilentKeyringIsNotWaitedForForever()
     connect(&clock, &QTimer::timeout, [&] { ++ticks; });
     clock.start(5);
     int ticksDuring = 0;
-    test::duringWait([&](QWidget *line) {
-        QTimer::singleShot(50, line, [&] {
-            ticksDuring = ticks;
-            QTest::keyClick(&window, Qt::Key_Escape);
-        });
+    test::duringWait([&](QWidget *) {
+        // Once the keyring has the call, however long the bus took to carry it.
+        QTRY_VERIFY_WITH_TIMEOUT(silent.calls > 0, 20000);
+        ticksDuring = ticks;
+        QTest::keyClick(&window, Qt::Key_Escape);
     });
     QString why;
     try {

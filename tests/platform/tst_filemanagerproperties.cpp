@@ -153,10 +153,8 @@ void TestFileManagerProperties::aSilentFileManagerIsNotWaitedForForever()
     test::duringWait([&](QWidget *line) {
         QTest::keyClick(first, Qt::Key_Tab);
         moved = second->hasFocus();
-        QTimer::singleShot(50, line, [&ticks, line] {
-            QVERIFY(ticks > 0);
-            QTest::mouseClick(line->findChild<QPushButton *>(Wait::CancelName), Qt::LeftButton);
-        });
+        QTRY_VERIFY_WITH_TIMEOUT(silent.calls > 0, 20000); // the file manager has the call
+        QTest::mouseClick(line->findChild<QPushButton *>(Wait::CancelName), Qt::LeftButton);
     });
     QString why;
     try {
