@@ -58,8 +58,9 @@ void TestTvScale::everyWindowAtTheFactor()
     const QSize physical = f.w->size() * f.w->devicePixelRatioF();
     QCOMPARE(physical, QSize(624, 360) * g_factor);
     QCOMPARE(f.w->grab().size(), physical);
+    // On the screen whole, once the window manager has framed and placed it.
     if (onDesktop())
-        QVERIFY(f.w->screen()->availableGeometry().contains(f.w->frameGeometry()));
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->screen()->availableGeometry().contains(f.w->frameGeometry()), 20000);
     QVERIFY(saveScreen(f.w.get(), QStringLiteral("tv-main-window.png")));
 
     // The creator and the on-screen keyboard grow alike.
@@ -68,7 +69,7 @@ void TestTvScale::everyWindowAtTheFactor()
     QVERIFY(QTest::qWaitForWindowExposed(&creator));
     QCOMPARE(creator.devicePixelRatioF(), f.w->devicePixelRatioF());
     if (onDesktop())
-        QVERIFY(creator.screen()->availableGeometry().contains(creator.frameGeometry()));
+        QTRY_VERIFY_WITH_TIMEOUT(creator.screen()->availableGeometry().contains(creator.frameGeometry()), 20000);
     creator.titlename->setFocus();
     QVERIFY(saveScreen(&creator, QStringLiteral("tv-schedule-creator.png")));
     qvkey keyboard(&creator);
