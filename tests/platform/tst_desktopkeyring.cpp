@@ -76,20 +76,14 @@ void TestDesktopKeyring::aSilentKeyringIsNotWaitedForForever()
                                                             QStringLiteral("silent keyring"));
     QVERIFY(service.registerService(QStringLiteral("org.kde.kwalletd5")));
     QVERIFY(service.registerVirtualObject(QStringLiteral("/modules/kwalletd5"), &silent));
-    QWidget window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    int ticks = 0;
-    QTimer clock;
-    connect(&clock, &QTimer::timeout, [&] { ++ticks; });
-    clock.start(5);
+    test::LiveWindow w;
+    QVERIFY(w.active());
     int ticksDuring = 0;
     test::duringWait([&](QWidget *) {
         // Once the keyring has the call, however long the bus took to carry it.
         QTRY_VERIFY_WITH_TIMEOUT(silent.calls > 0, 20000);
-        ticksDuring = ticks;
-        QTest::keyClick(&window, Qt::Key_Escape);
+        ticksDuring = w.ticks;
+        QTest::keyClick(w.field, Qt::Key_Escape);
     });
     QString why;
     try {

@@ -6,9 +6,7 @@
 #include "waiting.h"
 
 #include <QDBusConnection>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -135,24 +133,11 @@ void TestFileManagerProperties::aSilentFileManagerIsNotWaitedForForever()
     QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("silent file manager"));
     QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     QVERIFY(service.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &silent));
-    QWidget window;
-    auto *first = new QLineEdit(&window);
-    auto *second = new QLineEdit(&window);
-    auto *column = new QVBoxLayout(&window);
-    column->addWidget(first);
-    column->addWidget(second);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    first->setFocus();
-    int ticks = 0;
-    QTimer clock;
-    connect(&clock, &QTimer::timeout, [&] { ++ticks; });
-    clock.start(5);
+    test::LiveWindow w;
+    QVERIFY(w.active());
     bool moved = false;
     test::duringWait([&](QWidget *line) {
-        QTest::keyClick(first, Qt::Key_Tab);
-        moved = second->hasFocus();
+        moved = w.tabMoves();
         QTRY_VERIFY_WITH_TIMEOUT(silent.calls > 0, 20000); // the file manager has the call
         QTest::mouseClick(line->findChild<QPushButton *>(Wait::CancelName), Qt::LeftButton);
     });
@@ -168,7 +153,7 @@ void TestFileManagerProperties::aSilentFileManagerIsNotWaitedForForever()
     QCOMPARE(why, QStringLiteral("The Properties of %1 were not waited for.").arg(m_dir.path()));
     QCOMPARE(silent.calls, 1);
     QVERIFY(moved);
-    QVERIFY(ticks > 0);
+    QVERIFY(w.ticks > 0);
 }
 
 void TestFileManagerProperties::noBus()

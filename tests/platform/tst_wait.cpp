@@ -7,37 +7,13 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace qvpvr;
 using namespace std::chrono_literals;
 
-namespace {
-
-// A window with a field and a command, shown and active.
-struct Window
-{
-    QWidget window;
-    QLineEdit *field = new QLineEdit(&window);
-    QPushButton *command = new QPushButton(QStringLiteral("Go"), &window);
-    int commands = 0;
-
-    Window()
-    {
-        auto *column = new QVBoxLayout(&window);
-        column->addWidget(field);
-        column->addWidget(command);
-        QObject::connect(command, &QPushButton::clicked, [this] { ++commands; });
-        window.resize(400, 200);
-        window.show();
-        window.activateWindow();
-    }
-};
-
-} // namespace
+using Window = test::LiveWindow;
 
 class TestWait : public QObject
 {
@@ -62,12 +38,7 @@ void TestWait::windowLivesAndStartsNothing()
 {
     QFETCH(bool, byEscape);
     Window w;
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    w.field->setFocus();
-    int ticks = 0;
-    QTimer clock;
-    connect(&clock, &QTimer::timeout, [&] { ++ticks; });
-    clock.start(5);
+    QVERIFY(w.active());
 
     QString shown;
     bool moved = false;
@@ -77,8 +48,7 @@ void TestWait::windowLivesAndStartsNothing()
     test::duringWait([&](QWidget *line) {
         shown = line->findChild<QLabel *>()->text();
         busyPointer = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
-        QTest::keyClick(w.field, Qt::Key_Tab); // the remote's keys move the focus as ever
-        moved = w.command->hasFocus();
+        moved = w.tabMoves(); // the remote's keys move the focus as ever
         QTest::keyClick(w.command, Qt::Key_Return);
         QTest::keyClick(w.command, Qt::Key_Space);
         QTest::mouseClick(w.command, Qt::LeftButton);
@@ -88,7 +58,7 @@ void TestWait::windowLivesAndStartsNothing()
         QCoreApplication::sendEvent(&w.window, &close);
         stayedOpen = w.window.isVisible();
         QTimer::singleShot(50, [&, line] {
-            ticksDuring = ticks;
+            ticksDuring = w.ticks;
             if (byEscape)
                 QTest::keyClick(w.command, Qt::Key_Escape);
             else
