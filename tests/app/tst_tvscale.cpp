@@ -37,6 +37,11 @@ bool saveScreen(QWidget *shown, const QString &name)
     return shown->screen()->grabWindow(0).save(QDir(folder).filePath(name));
 }
 
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
 } // namespace
 
 class TestTvScale : public QObject
@@ -69,7 +74,10 @@ void TestTvScale::everyWindowAtTheFactor()
     QVERIFY(QTest::qWaitForWindowExposed(&creator));
     QCOMPARE(creator.devicePixelRatioF(), f.w->devicePixelRatioF());
     if (onDesktop())
-        QTRY_VERIFY_WITH_TIMEOUT(creator.screen()->availableGeometry().contains(creator.frameGeometry()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(creator.screen()->availableGeometry().contains(creator.frameGeometry()),
+                                  qPrintable(QStringLiteral("%1 on %2").arg(rectText(creator.frameGeometry()),
+                                                                            rectText(creator.screen()->availableGeometry()))),
+                                  20000);
     creator.titlename->setFocus();
     QVERIFY(saveScreen(&creator, QStringLiteral("tv-schedule-creator.png")));
     qvkey keyboard(&creator);
