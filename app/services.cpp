@@ -6,9 +6,8 @@
 #include "datafolder.h"
 #include "error.h"
 #include "filemanagerproperties.h"
+#include "helperstorefiles.h"
 #include "localtaskstore.h"
-#include "netapi.h"
-#include "remotetaskstore.h"
 #include "storelock.h"
 #include "taskscheduler.h"
 
@@ -50,16 +49,16 @@ Services makeServices(ServiceParts parts)
     s.timeZones = std::make_shared<SystemTimeZones>();
     s.trash = std::make_shared<DesktopTrash>();
     s.properties = std::make_shared<FileManagerProperties>();
-    // The PCs of the network through DNS-SD; the same listing finds the addresses of the PC that
-    // a window's task scheduler selects, whose store is reached over SFTP as the account the
-    // remote dialog gives.
-    auto pcs = std::make_shared<clsNetAPI>();
+    // The PCs of the network through DNS-SD, and other PCs' stores over SFTP as the account the
+    // remote dialog gives, both asked through the store helper; its listing finds the addresses of
+    // the PC that a window's task scheduler selects.
+    auto pcs = std::make_shared<HelperNetworkPcs>();
     s.networkPcs = pcs;
     s.keyring = makeDesktopKeyring();
     s.quitApplication = [] { QCoreApplication::exit(0); }; // every event loop, the dialogs' too
     s.taskService = std::make_shared<LocalTaskServiceStarter>(s.programFolder, s.processes);
     s.makeTaskScheduler = [store = std::make_shared<LocalTaskStore>(s.taskStoreFolder()), clock = s.clock,
-                           open = sftpStoreOpener(pcs)] { return std::make_unique<TaskScheduler>(store, clock, open); };
+                           open = helperStoreOpener(pcs)] { return std::make_unique<TaskScheduler>(store, clock, open); };
     return s;
 }
 

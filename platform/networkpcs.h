@@ -14,6 +14,8 @@ public:
     virtual QString EnumerateServers(qint32 serverType, const QString &domain) = 0;
     // "V major.minor" of one PC; "" when it does not answer or says nothing of its version.
     virtual QString GetServerVersion(const QString &serverName) = 0;
+    // Whether the user stopped waiting for the last answer: the rest of a listing is not asked.
+    virtual bool stopped() const { return false; }
 };
 
 // Finds no PC: where the network cannot be asked.

@@ -349,19 +349,17 @@ void RScheduler::xpButton2_Click()
         return; // one listing at a time: a second one would mix its rows into the first's
     m_listing = true;
     QPointer<RScheduler> self(this);
-    {
-        WaitPointer wait;
-        lvServers->clear();
-        const QStringList names = remote::serverNames(m_services.networkPcs->EnumerateServers(-1, txtdomain->text()));
-        for (const QString &name : names) {
-            const QString version = m_services.networkPcs->GetServerVersion(name);
-            if (!version.isEmpty())
-                lvServers->addTopLevelItem(new QTreeWidgetItem({name, version}));
-            // The dialog answers the user while slow PCs are asked.
-            QCoreApplication::processEvents();
-            if (!self || !isVisible())
-                break;
-        }
+    // Each question waits with the dialog alive, saying so; Escape or Cancel ends it.
+    lvServers->clear();
+    const QStringList names = remote::serverNames(m_services.networkPcs->EnumerateServers(-1, txtdomain->text()));
+    for (const QString &name : names) {
+        if (!self || !isVisible() || m_services.networkPcs->stopped())
+            break;
+        const QString version = m_services.networkPcs->GetServerVersion(name);
+        if (!self)
+            break;
+        if (!version.isEmpty())
+            lvServers->addTopLevelItem(new QTreeWidgetItem({name, version}));
     }
     if (self)
         m_listing = false;

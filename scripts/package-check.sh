@@ -47,6 +47,13 @@ dpkg-query --showformat='${Conffiles}\n' --show qvpvr | grep -q /etc/xdg/autosta
 echo "== the programs"
 /usr/bin/qvtasks --help >/dev/null
 /usr/bin/qvguide --help >/dev/null
+# The store helper starts, reads the end of its input and ends; the windows' program links no
+# libssh of its own: that stays in the helper.
+/usr/libexec/qvpvr/qvstorehelper </dev/null
+if readelf -d /usr/bin/qvpvrsched | grep -q 'NEEDED.*libssh'; then
+  echo "the program links libssh itself"
+  exit 1
+fi
 for page in qvpvrsched qvsched qvtasks qvtaskd qvguide; do
   test -f "/usr/share/man/man1/$page.1.gz"
 done

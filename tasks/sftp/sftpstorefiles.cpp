@@ -217,27 +217,6 @@ struct Reader
 
 } // namespace
 
-std::pair<QString, quint16> splitComputerName(const QString &computer)
-{
-    const QString name = computer.trimmed();
-    if (name.startsWith(u'[')) {
-        const qsizetype close = name.indexOf(u']');
-        if (close > 0) {
-            bool ok = false;
-            const quint16 port = name.mid(close + 2).toUShort(&ok);
-            return {name.mid(1, close - 1), ok && name.mid(close + 1, 1) == u":" && port ? port : quint16(0)};
-        }
-    }
-    const qsizetype colon = name.lastIndexOf(u':');
-    if (colon > 0 && name.indexOf(u':') == colon) {
-        bool ok = false;
-        const quint16 port = name.mid(colon + 1).toUShort(&ok);
-        if (ok && port)
-            return {name.left(colon), port};
-    }
-    return {name, quint16(0)};
-}
-
 namespace {
 
 // A TCP connection to the first of the addresses that answers before the deadline: the socket,
@@ -338,12 +317,7 @@ SftpStoreFiles::~SftpStoreFiles()
 
 QString SftpStoreFiles::location() const
 {
-    const QString folder =
-        QDir::isAbsolutePath(m_options.folder) ? m_options.folder : QStringLiteral("~/") + m_options.folder;
-    const QString host = m_account.port == 0 || m_account.port == 22
-                             ? m_account.computer
-                             : QStringLiteral("[%1]:%2").arg(m_account.computer).arg(m_account.port);
-    return QStringLiteral("%1@%2:%3").arg(m_account.user, host, folder);
+    return sftpLocation(m_account, m_options.folder);
 }
 
 bool SftpStoreFiles::isConnected() const

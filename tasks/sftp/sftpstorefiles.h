@@ -3,49 +3,15 @@
 // remote dialog. Connects on first use, checks the PC's host key against known_hosts (never
 // accepts an unknown or changed key), tries keys and the agent before the password, and gives up
 // after a timeout instead of hanging. Saves replace a file whole or not at all, as on this PC.
+#include "sftpaccount.h"
 #include "storefiles.h"
 
-#include <chrono>
-#include <functional>
 #include <memory>
 
 namespace qvpvr {
 
 class TaskStore;
 class Watchdog;
-
-struct SftpAccount
-{
-    QString computer; // host name or address as typed: host keys are looked up under it
-    quint16 port = 0; // 0: the port the PC published (SftpHost), else 22
-    QString user;
-    QString password; // to log in when no key is accepted; kept in memory only, never shown
-};
-
-// Where a PC is reached, when something other than the system's resolver knows it (the network
-// listing: a system without nss-mdns cannot resolve ".local" names itself).
-struct SftpHost
-{
-    QString hostKeyName;   // the name the PC's host key is checked under, "pc1.local"
-    QStringList addresses; // numeric, tried in order; link-local IPv6 ones with their "%interface"
-    quint16 port = 0;      // the SSH port it published; 0: none
-};
-
-struct SftpOptions
-{
-    // The store folder on the other PC; a relative path is below the user's home there. The
-    // default is the task store of a PC whose data folder is the default one.
-    QString folder = QStringLiteral(".config/qvpvr/tasks");
-    // The user's keys and known_hosts; empty: ~/.ssh.
-    QString sshFolder;
-    // known_hosts of the whole system, also trusted; empty: /etc/ssh/ssh_known_hosts.
-    QString systemKnownHosts;
-    // For connecting, and for each answer of the other PC once connected.
-    std::chrono::seconds timeout{15};
-    // Asked on connecting for the PC's addresses; nothing: the system's resolver finds it under
-    // its own name.
-    std::function<std::optional<SftpHost>(const QString &computer)> lookUp;
-};
 
 class SftpStoreFiles : public StoreFiles
 {
@@ -85,9 +51,6 @@ private:
     mutable std::unique_ptr<Watchdog> m_watchdog; // made with the first connection, outlives each
     mutable std::unique_ptr<Connection> m_connection;
 };
-
-// "pc", "pc:2222", "[fe80::1]:2222": the host name and the port (0 when none is given).
-std::pair<QString, quint16> splitComputerName(const QString &computer);
 
 // Opens the task store of another PC over SFTP: what TaskScheduler::RemoteStoreOpener asks.
 std::shared_ptr<TaskStore> openSftpTaskStore(const QString &computer, const QString &user, const QString &password,

@@ -1,12 +1,11 @@
 // Another PC picked from the network listing and reached over SFTP, as the program's task
-// scheduler reaches it: the name is looked up through Avahi (the test's own, loopback only, in a
+// scheduler reaches it, through the store helper: the name is looked up through Avahi (the test's own, loopback only, in a
 // namespace), the connection goes to the address and SSH port the PC published (an sshd of the
 // test's own on 127.0.0.1), and the host key is checked under the host name the PC published.
 #include "makeservices.h"
 #include "avahifixture.h"
+#include "helperstorefiles.h"
 #include "localtaskstore.h"
-#include "netapi.h"
-#include "remotetaskstore.h"
 #include "sshserver.h"
 #include "testservices.h"
 
@@ -51,7 +50,7 @@ private:
 
     SshServer m_server;
     AvahiFixture m_avahi;
-    std::shared_ptr<clsNetAPI> m_pcs;
+    std::shared_ptr<HelperNetworkPcs> m_pcs;
     QString m_folder;
     std::shared_ptr<test::FakeClock> m_clock = std::make_shared<test::FakeClock>();
 };
@@ -72,8 +71,7 @@ void TestRemoteStore::initTestCase()
     // The PC as its task service announces it, at the address and port of the test's sshd.
     QVERIFY2(m_avahi.announce({{kPc, QString(), QString(), m_server.port(), {"version=6.1"}}}),
              m_avahi.logs().constData());
-    m_pcs = std::make_shared<clsNetAPI>(m_avahi.bus());
-    m_pcs->setTimeouts(5000, 5000);
+    m_pcs = std::make_shared<HelperNetworkPcs>();
 }
 
 void TestRemoteStore::cleanupTestCase()
@@ -94,7 +92,7 @@ void TestRemoteStore::init()
 std::unique_ptr<TaskScheduler> TestRemoteStore::scheduler()
 {
     auto local = std::make_shared<LocalTaskStore>(QDir(m_server.folder()).filePath(QStringLiteral("local")));
-    auto s = std::make_unique<TaskScheduler>(local, m_clock, sftpStoreOpener(m_pcs, m_server.options(m_folder)));
+    auto s = std::make_unique<TaskScheduler>(local, m_clock, helperStoreOpener(m_pcs, m_server.options(m_folder)));
     s->setRemoteAccount(SshServer::currentUser(), QString());
     return s;
 }
@@ -149,20 +147,22 @@ void TestRemoteStore::hostKeyIsCheckedUnderThePublishedName()
     QFETCH(QByteArray, knownHosts);
     m_server.setKnownHosts(knownHosts);
     const int descriptors = openDescriptors();
-    std::unique_ptr<TaskScheduler> s = scheduler();
-    s->selectComputer(kPc);
-    try {
-        Task t = s->create(QStringLiteral("News_1205_2026_2000_0060QV"));
-        t.triggers().create();
-        t.save();
-        QFAIL("a host key not recorded under the PC's name was accepted");
-    } catch (const PlatformError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("[%1]:%2").arg(kPcHost).arg(m_server.port())),
-                 qPrintable(e.message()));
-        QVERIFY2(e.message().contains(m_server.hostFingerprint()), qPrintable(e.message()));
+    {
+        std::unique_ptr<TaskScheduler> s = scheduler();
+        s->selectComputer(kPc);
+        try {
+            Task t = s->create(QStringLiteral("News_1205_2026_2000_0060QV"));
+            t.triggers().create();
+            t.save();
+            QFAIL("a host key not recorded under the PC's name was accepted");
+        } catch (const PlatformError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("[%1]:%2").arg(kPcHost).arg(m_server.port())),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(m_server.hostFingerprint()), qPrintable(e.message()));
+        }
+        QVERIFY(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
-    QVERIFY(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    QCOMPARE(openDescriptors(), descriptors); // the refused connection's socket is closed
+    QCOMPARE(openDescriptors(), descriptors); // the store's helper went with it
 }
 
 void TestRemoteStore::pcNobodyListsIsNotReached()

@@ -281,18 +281,22 @@ void TestRScheduler::listsPcsOfTheDomain_data()
 {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QStringList>("rows"); // "name|version"
-    QTest::newRow("two answer, one does not") << "PC1,PC2,Den," << QStringList{"PC1|V 6.1", "Den|V 5.10"};
-    QTest::newRow("one PC") << "PC1," << QStringList{"PC1|V 6.1"};
-    QTest::newRow("listing failed") << "" << QStringList();
-    QTest::newRow("empty name ends the walk") << "PC1,,Den," << QStringList{"PC1|V 6.1"};
+    QTest::addColumn<QString>("stopAt");   // the user stops waiting while this PC is asked
+    QTest::newRow("two answer, one does not") << "PC1,PC2,Den," << QStringList{"PC1|V 6.1", "Den|V 5.10"} << "";
+    QTest::newRow("one PC") << "PC1," << QStringList{"PC1|V 6.1"} << "";
+    QTest::newRow("listing failed") << "" << QStringList() << "";
+    QTest::newRow("empty name ends the walk") << "PC1,,Den," << QStringList{"PC1|V 6.1"} << "";
+    QTest::newRow("not waited for: the rest is not asked") << "PC1,PC2,Den," << QStringList{"PC1|V 6.1"} << "PC2";
 }
 
 void TestRScheduler::listsPcsOfTheDomain()
 {
     QFETCH(QString, listing);
     QFETCH(QStringList, rows);
+    QFETCH(QString, stopAt);
     Remote r;
     r.listed->listing = listing;
+    r.listed->stopAt = stopAt;
     r.listed->versions = {{QStringLiteral("PC1"), QStringLiteral("V 6.1")},
                           {QStringLiteral("Den"), QStringLiteral("V 5.10")}};
     QVERIFY(r.open());

@@ -22,13 +22,21 @@ public:
     QString listing;                 // what EnumerateServers answers
     QMap<QString, QString> versions; // by name; a PC without one does not answer
     QStringList domainsAsked;
+    QString stopAt; // the user stops waiting while this PC is asked
+    bool userStopped = false;
 
     QString EnumerateServers(qint32, const QString &domain) override
     {
         domainsAsked.append(domain);
+        userStopped = false;
         return listing;
     }
-    QString GetServerVersion(const QString &name) override { return versions.value(name); }
+    QString GetServerVersion(const QString &name) override
+    {
+        userStopped = name == stopAt;
+        return userStopped ? QString() : versions.value(name);
+    }
+    bool stopped() const override { return userStopped; }
 };
 
 struct OpenRecord

@@ -1,7 +1,9 @@
-// The task store over three kinds of files: this PC's folder, files kept in memory, and another
-// PC's folder over SFTP (an sshd of the test's own on 127.0.0.1). All must keep the same promises: a new name is taken
+// The task store over four kinds of files: this PC's folder, files kept in memory, and another
+// PC's folder over SFTP (an sshd of the test's own on 127.0.0.1), asked here and through the store
+// helper as the windows ask it. All must keep the same promises: a new name is taken
 // once, a task saved over someone else's change is refused, a failure leaves the stored task as it was.
 #include "error.h"
+#include "helperstorefiles.h"
 #include "localtaskstore.h"
 #include "memorystorefiles.h"
 #include "sftpstorefiles.h"
@@ -31,12 +33,14 @@ private:
             m_files = std::make_shared<test::MemoryStoreFiles>();
             return std::make_shared<TaskStore>(m_files);
         }
-        if (kind == QLatin1String("sftp")) {
+        if (kind == QLatin1String("sftp") || kind == QLatin1String("helper")) {
             const QString folder = ts.path(QStringLiteral("remote/tasks"));
             QDir().mkpath(folder);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            return std::make_shared<TaskStore>(std::make_shared<SftpStoreFiles>(
-                m_server.account(test::SshServer::currentUser()), m_server.options(folder)));
+            const SftpAccount account = m_server.account(test::SshServer::currentUser());
+            if (kind == QLatin1String("helper"))
+                return std::make_shared<TaskStore>(std::make_shared<HelperStoreFiles>(account, m_server.options(folder)));
+            return std::make_shared<TaskStore>(std::make_shared<SftpStoreFiles>(account, m_server.options(folder)));
         }
         return std::make_shared<LocalTaskStore>(ts.path(QStringLiteral("tasks")));
     }
@@ -78,12 +82,13 @@ void TestTaskStore::promisesOfEveryStore_data()
     QTest::newRow("this PC's folder") << QStringLiteral("local");
     QTest::newRow("files in memory") << QStringLiteral("memory");
     QTest::newRow("another PC over SFTP") << QStringLiteral("sftp");
+    QTest::newRow("another PC through the store helper") << QStringLiteral("helper");
 }
 
 void TestTaskStore::promisesOfEveryStore()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("sftp") && !serverProblem().isEmpty())
+    if ((kind == QLatin1String("sftp") || kind == QLatin1String("helper")) && !serverProblem().isEmpty())
         QSKIP(qPrintable(QStringLiteral("no SSH server of the test's own: %1").arg(serverProblem())));
     test::TestServices ts;
     auto store = makeStore(kind, ts);
