@@ -42,6 +42,19 @@ QString rectText(const QRect &r)
     return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
+// Whether the window, with its frame, lies on its screen whole. Qt reads the frame's margins from the
+// window manager's frame window and keeps them; read while that frame was still 0x0 (it happens
+// under load), they make frameGeometry() an empty rect that no later placement corrects. A frame
+// that does not hold the window is such a reading: the window itself is checked then.
+bool wholeOnScreen(QWidget *w, QString *seen)
+{
+    const QRect screen = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    *seen = QStringLiteral("frame %1, window %2 on %3")
+                .arg(rectText(frame), rectText(w->geometry()), rectText(screen));
+    return screen.contains(w->geometry()) && (!frame.contains(w->geometry()) || screen.contains(frame));
+}
+
 } // namespace
 
 class TestTvScale : public QObject
@@ -64,8 +77,9 @@ void TestTvScale::everyWindowAtTheFactor()
     QCOMPARE(physical, QSize(624, 360) * g_factor);
     QCOMPARE(f.w->grab().size(), physical);
     // On the screen whole, once the window manager has framed and placed it.
+    QString seen;
     if (onDesktop())
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->screen()->availableGeometry().contains(f.w->frameGeometry()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(wholeOnScreen(f.w.get(), &seen), qPrintable(seen), 20000);
     QVERIFY(saveScreen(f.w.get(), QStringLiteral("tv-main-window.png")));
 
     // The creator and the on-screen keyboard grow alike.
@@ -74,10 +88,7 @@ void TestTvScale::everyWindowAtTheFactor()
     QVERIFY(QTest::qWaitForWindowExposed(&creator));
     QCOMPARE(creator.devicePixelRatioF(), f.w->devicePixelRatioF());
     if (onDesktop())
-        QTRY_VERIFY2_WITH_TIMEOUT(creator.screen()->availableGeometry().contains(creator.frameGeometry()),
-                                  qPrintable(QStringLiteral("%1 on %2").arg(rectText(creator.frameGeometry()),
-                                                                            rectText(creator.screen()->availableGeometry()))),
-                                  20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(wholeOnScreen(&creator, &seen), qPrintable(seen), 20000);
     creator.titlename->setFocus();
     QVERIFY(saveScreen(&creator, QStringLiteral("tv-schedule-creator.png")));
     qvkey keyboard(&creator);
