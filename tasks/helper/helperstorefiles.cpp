@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHostAddress>
 #include <QProcess>
 #include <csignal>
 #include <unistd.h>
@@ -92,8 +91,6 @@ bool HelperProcess::isRunning() const
 
 void HelperProcess::start()
 {
-    m_buffer.clear();
-    m_answers.clear();
     m_process = new QProcess;
     m_process->setProgram(m_program);
     // What the helper has to say beyond its answers (libssh's and its own warnings) goes where ours go.
@@ -332,10 +329,8 @@ QString HelperNetworkPcs::GetServerVersion(const QString &serverName)
 
 std::optional<SftpHost> HelperNetworkPcs::lookUp(const QString &name)
 {
-    if (!QHostAddress(name).isNull())
-        return std::nullopt; // an address: nothing to look up
-    if (name.contains(u'.') && !name.endsWith(QLatin1String(".local"), Qt::CaseInsensitive))
-        return std::nullopt; // a DNS name: the system's resolver knows it
+    if (!mayBeListedPc(name))
+        return std::nullopt; // not a question for the helper
     try {
         Reading in(m_helper.ask(Op::LookUp, arguments(name),
                                               {QStringLiteral("Looking for %1 on the network...").arg(name), name,

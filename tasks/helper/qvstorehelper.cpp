@@ -32,9 +32,7 @@ public:
         quint8 op = 0;
         in >> id >> op;
         QByteArray result;
-        QByteArray head;
-        QDataStream headOut(&head, QIODevice::WriteOnly);
-        prepare(headOut) << id;
+        std::optional<StoreFileError> failure;
         try {
             QDataStream out(&result, QIODevice::WriteOnly);
             prepare(out);
@@ -42,18 +40,22 @@ public:
             if (in.status() != QDataStream::Ok)
                 throw StoreFileError(StoreFileError::Failed, QStringLiteral("The store helper was asked something it cannot read."),
                                      QStringLiteral("a cut-off request"));
-            headOut << quint8(Outcome::Succeeded);
         } catch (const StoreFileError &e) {
-            result.clear();
-            headOut << quint8(Outcome::Failed) << e;
+            failure = e;
         } catch (const PlatformError &e) {
-            result.clear();
-            headOut << quint8(Outcome::Failed) << StoreFileError(StoreFileError::Failed, e.message(), e.message());
+            failure = StoreFileError(StoreFileError::Failed, e.message(), e.message());
         } catch (const std::exception &e) {
-            result.clear();
             const QString what = QString::fromLocal8Bit(e.what());
-            headOut << quint8(Outcome::Failed) << StoreFileError(StoreFileError::Failed, what, what);
+            failure = StoreFileError(StoreFileError::Failed, what, what);
         }
+        QByteArray head;
+        QDataStream headOut(&head, QIODevice::WriteOnly);
+        prepare(headOut) << id;
+        if (failure) {
+            headOut << quint8(Outcome::Failed) << *failure;
+            return head;
+        }
+        headOut << quint8(Outcome::Succeeded);
         return head + result;
     }
 

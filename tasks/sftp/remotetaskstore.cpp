@@ -2,16 +2,12 @@
 
 #include "netapi.h"
 
-#include <QHostAddress>
-
 namespace qvpvr {
 
 std::optional<SftpHost> lookUpListedPc(clsNetAPI &pcs, const QString &name)
 {
-    if (!QHostAddress(name).isNull())
-        return std::nullopt; // an address: nothing to look up
-    if (name.contains(u'.') && !name.endsWith(QLatin1String(".local"), Qt::CaseInsensitive))
-        return std::nullopt; // a DNS name
+    if (!mayBeListedPc(name))
+        return std::nullopt;
     const std::optional<ServerRecord> record = pcs.server(name);
     if (!record || record->addresses.isEmpty())
         return std::nullopt;
@@ -21,14 +17,6 @@ std::optional<SftpHost> lookUpListedPc(clsNetAPI &pcs, const QString &name)
     for (const QHostAddress &address : record->addresses)
         host.addresses.append(address.toString());
     return host;
-}
-
-TaskScheduler::RemoteStoreOpener sftpStoreOpener(std::shared_ptr<clsNetAPI> pcs, SftpOptions options)
-{
-    options.lookUp = [pcs](const QString &name) { return lookUpListedPc(*pcs, name); };
-    return [options](const QString &computer, const QString &user, const QString &password) {
-        return openSftpTaskStore(computer, user, password, options);
-    };
 }
 
 } // namespace qvpvr

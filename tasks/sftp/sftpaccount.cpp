@@ -1,6 +1,7 @@
 #include "sftpaccount.h"
 
 #include <QDir>
+#include <QHostAddress>
 
 namespace qvpvr {
 
@@ -23,6 +24,13 @@ std::pair<QString, quint16> splitComputerName(const QString &computer)
             return {name.left(colon), port};
     }
     return {name, quint16(0)};
+}
+
+bool mayBeListedPc(const QString &computer)
+{
+    if (!QHostAddress(computer).isNull())
+        return false;
+    return !computer.contains(u'.') || computer.endsWith(QLatin1String(".local"), Qt::CaseInsensitive);
 }
 
 QString sftpLocation(const SftpAccount &account, const QString &folder)

@@ -47,6 +47,10 @@ struct SftpOptions
 // "pc", "pc:2222", "[fe80::1]:2222": the host name and the port (0 when none is given).
 std::pair<QString, quint16> splitComputerName(const QString &computer);
 
+// Whether the network listing may know the name: a name without a dot or a ".local" one. An
+// address or a DNS name goes to the system's resolver.
+bool mayBeListedPc(const QString &computer);
+
 // "user@computer:folder" for messages, a relative folder shown below "~/".
 QString sftpLocation(const SftpAccount &account, const QString &folder);
 
