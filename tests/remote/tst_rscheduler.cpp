@@ -5,20 +5,24 @@
 // QVPVR_SHOT_DIR set, it also renders the screenshot.
 #include "../scheduling/creatorfixture.h"
 #include "cutcolumns.h"
+#include "helperstorefiles.h"
 #include "otherpcs.h"
 #include "qvini.h"
 #include "qvschededit.h"
 #include "remotewalk.h"
 #include "rscheduler.h"
 #include "taskfile.h"
+#include "waiting.h"
 #include "wiring.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QLabel>
 #include <QRadioButton>
 
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -157,6 +161,7 @@ private Q_SLOTS:
     void pcNameBox();
     void listsPcsOfTheDomain_data();
     void listsPcsOfTheDomain();
+    void aSilentNetworkIsNotWaitedForWithTheRemote();
     void choosingAPcListsItsRecordings();
     void createdFromTheCreator_data();
     void createdFromTheCreator();
@@ -311,6 +316,46 @@ void TestRScheduler::listsPcsOfTheDomain()
     // A second listing replaces the first.
     click(r.d->xpButton2);
     QCOMPARE(r.d->lvServers->topLevelItemCount(), rows.size());
+}
+
+// The listing through the store helper, here one that never answers: the dialog says that it waits,
+// the remote's arrows move the focus and Enter starts nothing meanwhile, and Back ends the wait, not
+// the dialog.
+void TestRScheduler::aSilentNetworkIsNotWaitedForWithTheRemote()
+{
+    QTemporaryDir dir;
+    const QString helper = dir.filePath(QStringLiteral("silent-helper"));
+    {
+        QFile file(helper);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexec sleep 600\n");
+    }
+    QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Remote r;
+    r.t.services.networkPcs = std::make_shared<HelperNetworkPcs>(helper);
+    QVERIFY(r.open());
+    r.d->xpButton2->setFocus(Qt::TabFocusReason);
+    QString lineSays;
+    QWidget *moved = nullptr;
+    test::duringWait([&](QWidget *line) {
+        if (line->window() == r.d.get())
+            lineSays = line->findChild<QLabel *>()->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        moved = QApplication::focusWidget();
+        QTest::keyClick(moved, Qt::Key_Return); // starts nothing: no second listing, no dialog
+        QTest::keyClick(moved, Qt::Key_Escape);
+    });
+    QTest::keyClick(r.d->xpButton2, Qt::Key_Return);
+    QCOMPARE(lineSays, QStringLiteral("Listing the PCs of the network..."));
+    QVERIFY(moved && moved != r.d->xpButton2 && moved->window() == r.d.get());
+    QVERIFY(r.d->isVisible());
+    QCOMPARE(r.d->lvServers->topLevelItemCount(), 0);
+    QVERIFY(r.messages().isEmpty());
+    QVERIFY(r.t.services.networkPcs->stopped());
+    // Out of the list with Left, back where the listing started.
+    QTest::keyClick(moved, Qt::Key_Left);
+    QVERIFY2(QApplication::focusWidget() == r.d->xpButton2,
+             qPrintable(test::nameOf(moved) + QStringLiteral(" -> ") + test::nameOf(QApplication::focusWidget())));
 }
 
 void TestRScheduler::choosingAPcListsItsRecordings()
