@@ -10,6 +10,9 @@
 #include "recordingsmodel.h"
 #include "twips.h"
 #include "volume.h"
+#include "wakestatus.h"
+#include "diagnosticlog.h"
+#include "recordingtask.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -42,7 +45,7 @@ void qvpvrsched::buildClockArea()
     LblDrvSpace1->setToolTip(QStringLiteral("Free Space available in drive storing your recorded videos"));
     LblDrvSpace1->setWordWrap(true);
     LblDrvSpace1->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    for (QLabel **label : {&lblhoursleft, &lblweekneed}) {
+    for (QLabel **label : {&lblhoursleft, &lblweekneed, &lblwake}) {
         *label = new QLabel(this);
         (*label)->setWordWrap(true);
         (*label)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -50,6 +53,7 @@ void qvpvrsched::buildClockArea()
     lblhoursleft->setObjectName(QStringLiteral("lblhoursleft"));
     lblhoursleft->setToolTip(QStringLiteral("At the size a minute of the last recordings took"));
     lblweekneed->setObjectName(QStringLiteral("lblweekneed"));
+    lblwake->setObjectName(QStringLiteral("lblwake"));
 
     // The tray menu: offered by the icon only once the window has been drawn.
     mnu = new QMenu(this);
@@ -252,6 +256,27 @@ void qvpvrsched::showRecordingRoom()
     placeDriveLines();
 }
 
+void qvpvrsched::showWake()
+{
+    // What the task service last said; a recording is named by its title.
+    const std::optional<WakeStatus> status = readWakeStatus(m_services.taskStoreFolder());
+    QString text;
+    QString why;
+    if (status && !status->task.isEmpty()) {
+        const QString title = recording::titleOf(status->task, recording::MarkerText);
+        if (status->at.isValid())
+            text = QStringLiteral("The PC will wake at %1 for %2").arg(generalDateTime(status->at.toLocalTime()), title);
+        else if (!status->problem.isEmpty())
+            text = QStringLiteral("The PC will not wake for %1: %2").arg(title, status->problem);
+        why = status->detail;
+    }
+    if (text == lblwake->text())
+        return;
+    lblwake->setText(text);
+    lblwake->setToolTip(why);
+    placeDriveLines();
+}
+
 void qvpvrsched::placeDriveLines()
 {
     // Stacked up from the window's foot: the free space, then the hours it records, then what the
@@ -259,7 +284,7 @@ void qvpvrsched::placeDriveLines()
     const QRect column = twipsRect(60, 4560, 1380, 780);
     constexpr int gap = 3; // between the lines, which wrap: where one ends shows
     int bottom = column.bottom() + 1;
-    for (QLabel *label : {lblweekneed, lblhoursleft, LblDrvSpace1}) {
+    for (QLabel *label : {lblwake, lblweekneed, lblhoursleft, LblDrvSpace1}) {
         const int height = label->text().isEmpty() ? 0 : label->heightForWidth(column.width());
         label->setGeometry(column.left(), bottom - height, column.width(), height);
         label->setVisible(height > 0 || label == LblDrvSpace1);

@@ -137,7 +137,7 @@ void qvpvrsched::buildLayout()
     ListView2->setGeometry(twipsRect(60, 600, 1380, 2760));
     Label16->setGeometry(twipsRect(60, 3390, 1380, 600)); // less when the free-space lines need it
     LblDrvSpace1->setGeometry(twipsRect(60, 4560, 1380, 780));
-    for (QLabel *label : {LblDrvSpace1, lblhoursleft, lblweekneed})
+    for (QLabel *label : {LblDrvSpace1, lblhoursleft, lblweekneed, lblwake})
         small(label);
 
     // The two lists share one place; the detail panel or the library folder lies below.

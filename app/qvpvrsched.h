@@ -140,6 +140,7 @@ private:
     void ShowWeek(); // "Week at a glance"; Enter there selects the chosen recording's row
     void showRecordingRoom(); // the lines below the free space: hours left, the week's need
     void placeDriveLines();
+    void showWake(); // under them: when the PC wakes for the next recording, or why it will not
     void learnRecordingRate(const QList<qvpvr::library::FileEntry> &files);
 
     // editschedule.cpp
@@ -280,6 +281,7 @@ private:
     QLabel *LblDrvSpace1; // free space on the library's drive
     QLabel *lblhoursleft; // ... as hours of recording
     QLabel *lblweekneed;  // what the recordings of the next seven days need; a warning beyond the free space
+    QLabel *lblwake;      // when the task service wakes the PC for the next recording, or why it cannot
     std::optional<qint64> m_freeBytes; // on the library's drive, as last read
     double m_recordingRate = 0;        // bytes a second of a recording, as the library or the recorder says
     std::optional<double> m_nominalRate; // the recorder backend's, read when first needed

@@ -105,6 +105,7 @@ void qvpvrsched::ListRefresh()
     }
     FormatLists();
     showRecordingRoom(); // what the recordings of the week need
+    showWake();
     watchStore();
     tellIfStoreReadOnly();
 

@@ -1,10 +1,13 @@
 #include "wiring.h"
 
+#include "cecremote.h"
 #include "datafolder.h"
 #include "guard.h"
+#include "lircremote.h"
 #include "playerplugin.h"
 #include "qtprompter.h"
 #include "qvpvrsched.h"
+#include "remotekeypress.h"
 #include "remotekeys.h"
 #include "rscheduler.h"
 #include "scaling.h"
@@ -99,6 +102,20 @@ int runProgram(int argc, char **argv, const StartupHooks &hooks)
             if (loaded)
                 window.preparePlayers();
         });
+    });
+    // A TV's own remote (HDMI-CEC) and an infrared one (lircd) press the keyboard's keys; both are
+    // looked for once the window is on the screen, and each says in the log what it found.
+    LircRemote lirc(LircRemote::defaultSocket());
+    CecRemote cec;
+    const auto press = [](const RemoteKey &key, bool autoRepeat) { pressRemoteKey(key, autoRepeat); };
+    const auto log = [&window](const QString &line) { window.writeLog(line); };
+    QObject::connect(&lirc, &LircRemote::key, &window, press);
+    QObject::connect(&lirc, &LircRemote::message, &window, log);
+    QObject::connect(&cec, &CecRemote::key, &window, press);
+    QObject::connect(&cec, &CecRemote::message, &window, log);
+    QObject::connect(&window, &qvpvrsched::firstPainted, &window, [&] {
+        lirc.start();
+        cec.start();
     });
     if (hooks.onFirstPaint)
         QObject::connect(&window, &qvpvrsched::firstPainted, &window, [&] { hooks.onFirstPaint(&window); });

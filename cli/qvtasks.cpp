@@ -192,7 +192,9 @@ int main(int argc, char **argv)
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("create: minutes."), QStringLiteral("minutes"), QStringLiteral("0"));
     const QCommandLineOption endAtDuration(QStringLiteral("end-at-duration"), QStringLiteral("create: end the run when the duration is over."));
     const QCommandLineOption deleteWhenDone(QStringLiteral("delete-when-done"), QStringLiteral("create: delete the task after its last run."));
-    const QCommandLineOption keepAwake(QStringLiteral("keep-awake"), QStringLiteral("create: keep the PC awake while it runs."));
+    // The task flag "system required": the service wakes the PC for the run and keeps it awake.
+    const QCommandLineOption keepAwake(QStringList{QStringLiteral("wake"), QStringLiteral("keep-awake")},
+                                       QStringLiteral("create: wake the PC for the run and keep it awake while it runs."));
     const QCommandLineOption marker(QStringLiteral("marker"), QStringLiteral("create: the task's marker text."), QStringLiteral("text"));
     const QCommandLineOption weeks(QStringLiteral("weeks"), QStringLiteral("clashes: the weeks to look ahead."), QStringLiteral("N"));
     const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("clashes: where to start looking (now)."),

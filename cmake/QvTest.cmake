@@ -29,7 +29,7 @@ function(qv_add_test)
   if(NOT T_LABELS)
     set(T_LABELS fast)
   endif()
-  set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts.conf;QVPVR_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QT_LOGGING_RULES=qt.qpa.*=false")
+  set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts.conf;QVPVR_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QVPVR_WAKEALARM=${CMAKE_BINARY_DIR}/tests/no-rtc/wakealarm;QT_LOGGING_RULES=qt.qpa.*=false")
   # No test reaches the machine's system bus: through it a task service would list the PC on the
   # real network (Avahi) and take real sleep locks. Tests that need a system bus start their own.
   list(APPEND _env "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/tests/no-system-bus")

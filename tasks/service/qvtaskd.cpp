@@ -1,9 +1,10 @@
 // qvtaskd: the per-user task service. Starts the scheduled recordings of one task store on time.
 //   qvtaskd [--store FOLDER] [--now yyyy-MM-ddTHH:mm:ss] [--ssh-port PORT | --no-publish]
-//           [--kill-delay SECONDS]
+//           [--kill-delay SECONDS] [--wakealarm FILE]
 // --now lets the service's clock run from another time, for trying out schedules. The service
 // lists its PC on the network (DNS-SD) for the remote scheduler of other PCs, with the port their
-// SSH connections reach this PC on.
+// SSH connections reach this PC on. --wakealarm names the real-time clock's wake alarm the service
+// keeps at the next recording (the kernel's file of rtc0 unless $QVPVR_WAKEALARM names another).
 #include "clock.h"
 #include "datafolder.h"
 #include "dnssdpublisher.h"
@@ -78,8 +79,13 @@ int main(int argc, char **argv)
     const QCommandLineOption killDelayOption(QStringLiteral("kill-delay"),
                                              QStringLiteral("Seconds a run has to end after SIGTERM before SIGKILL (10)."),
                                              QStringLiteral("seconds"), QStringLiteral("10"));
+    const QCommandLineOption wakeAlarmOption(
+        QStringLiteral("wakealarm"),
+        QStringLiteral("The real-time clock's wake alarm, set for the next recording (%1).").arg(QLatin1String(qvpvr::WakeAlarm::DefaultFile)),
+        QStringLiteral("file"));
     parser.addOption(noPublishOption);
     parser.addOption(killDelayOption);
+    parser.addOption(wakeAlarmOption);
     parser.process(app);
 
     const QString store = QDir::cleanPath(QDir(parser.isSet(storeOption) ? parser.value(storeOption)
@@ -138,6 +144,10 @@ int main(int argc, char **argv)
     const QString runLogs = QDir(home).filePath(QStringLiteral("runs"));
     qvpvr::TaskService service(store, runLogs, home, std::make_shared<OffsetClock>(offset), &lock);
     service.setKillDelay(int(killDelay * 1000));
+    QString wakeAlarm = parser.value(wakeAlarmOption);
+    if (wakeAlarm.isEmpty())
+        wakeAlarm = qEnvironmentVariable("QVPVR_WAKEALARM", QLatin1String(qvpvr::WakeAlarm::DefaultFile));
+    service.setWakeAlarm(wakeAlarm);
     QObject::connect(&service, &qvpvr::TaskService::message, &say);
     int failure = 0;
     QObject::connect(&service, &qvpvr::TaskService::failed, &app, [&failure](int code, const QString &reason) {

@@ -3,10 +3,13 @@
 #include "clock.h"
 #include "error.h"
 #include "folderwatch.h"
+#include "inifile.h"
 #include "nextruntime.h"
 #include "runprocess.h"
 #include "storelock.h"
+#include "savefile.h"
 #include "walltimer.h"
+#include "wakestatus.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -542,11 +545,18 @@ QDateTime TaskService::nextWake() const
     for (const Run &run : m_runs)
         if (!run.endedAtDuration)
             next = std::min(next, run.endMs);
+    // The moment the PC is to be kept awake for the run to come.
+    if (const qint64 due = nextRunNeedingPc().first; due != kNever) {
+        const qint64 near = due - qint64(m_wakeLead) * 60 * 1000;
+        if (near > nowUtc().toMSecsSinceEpoch())
+            next = std::min(next, near);
+    }
     return next == kNever ? QDateTime() : utc(next);
 }
 
 void TaskService::armWake()
 {
+    planWake();
     m_wake->disarm();
     const QDateTime next = nextWake();
     if (next.isValid() && !m_wake->arm(onSystemClock(next)))
@@ -572,6 +582,115 @@ void TaskService::onWake()
         if (!run.endedAtDuration && run.endMs <= now)
             endAtDuration(run);
     armWake();
+}
+
+// ---- waking the PC ------------------------------------------------------------------------------
+
+void TaskService::setWakeAlarm(const QString &alarmFile)
+{
+    m_alarm.emplace(alarmFile);
+}
+
+int TaskService::wakeLeadMinutes()
+{
+    // Read again when the settings file changed: the options screen may set it any time.
+    const QString file = QDir(m_home).filePath(QStringLiteral("qvsched.ini"));
+    const QDateTime changed = QFileInfo(file).lastModified();
+    if (changed == m_settingsChanged)
+        return m_wakeLead;
+    m_settingsChanged = changed;
+    const std::optional<QString> value = ini::readValue(file, QStringLiteral("Options"), QStringLiteral("wakelead"));
+    bool ok = false;
+    const int minutes = value ? value->toInt(&ok) : DefaultWakeLeadMinutes;
+    m_wakeLead = value && (!ok || minutes < 0 || minutes > 24 * 60) ? DefaultWakeLeadMinutes : minutes;
+    if (value && m_wakeLead != minutes)
+        Q_EMIT message(QStringLiteral("[Options] wakelead=%1 is no number of minutes from 0 to 1440; waking %2 minutes early")
+                           .arg(*value, QString::number(m_wakeLead)));
+    return m_wakeLead;
+}
+
+std::pair<qint64, QString> TaskService::nextRunNeedingPc() const
+{
+    std::pair<qint64, QString> first{kNever, QString()};
+    for (const auto &[due, key] : m_agenda) {
+        const auto it = m_entries.constFind(key);
+        if (it != m_entries.cend() && (it->task.definition.flags & TaskFlags::SystemRequired)) {
+            first = {due, key};
+            break;
+        }
+    }
+    // A task that runs now is on no agenda: its next run counts too.
+    for (auto run = m_runs.cbegin(); run != m_runs.cend(); ++run) {
+        const auto it = m_entries.constFind(run.key());
+        if (it == m_entries.cend() || !(run->definition.flags & TaskFlags::SystemRequired))
+            continue;
+        const QDateTime after = it->state.lastDue.isValid() ? it->state.lastDue : nowUtc();
+        for (const Trigger &t : run->definition.triggers.all())
+            if (const std::optional<QDateTime> next = nextRunTime(t, after.addMSecs(1), m_zone);
+                next && next->toMSecsSinceEpoch() < first.first)
+                first = {next->toMSecsSinceEpoch(), run.key()};
+    }
+    return first;
+}
+
+void TaskService::planWake()
+{
+    const qint64 leadMs = wakeLeadMs();
+    const auto [due, key] = nextRunNeedingPc();
+    const qint64 now = nowUtc().toMSecsSinceEpoch();
+
+    // No sleep from the lead time on: a PC put to sleep a minute before a recording misses it.
+    const bool near = due != kNever && due - leadMs <= now;
+    if (near != m_nearRunHeld) {
+        m_nearRunHeld = near;
+        near ? m_inhibitor.hold() : m_inhibitor.release();
+    }
+
+    if (!m_alarm)
+        return;
+    // The lead time early; a run nearer than that wakes the PC at its start should it sleep all the
+    // same. The kernel sets no alarm in the past.
+    qint64 at = 0;
+    if (due != kNever)
+        at = due - leadMs > now ? due - leadMs : due > now + 10000 ? due : 0;
+    if (m_alarmSetMs == at)
+        return;
+    const QDateTime when = at ? onSystemClock(utc(at)) : QDateTime();
+    const WakeAlarm::Outcome outcome = m_alarm->set(when);
+    const QString name = at ? m_entries.value(key).task.definition.name : QString();
+    if (!outcome.problem.isEmpty()) {
+        if (outcome.problem != m_alarmProblem)
+            Q_EMIT message(outcome.problem);
+        m_alarmProblem = outcome.problem;
+        m_alarmSetMs.reset(); // tried again at the next change
+        writeWakeStatus(WakeStatus{QDateTime(), name, outcome.reason, outcome.problem});
+        return;
+    }
+    m_alarmProblem.clear();
+    m_alarmSetMs = at;
+    if (at)
+        Q_EMIT message(QStringLiteral("the PC will wake at %1 for %2 (%3 holds %4)")
+                           .arg(localText(utc(at)), name, m_alarm->file(), outcome.readBack));
+    else
+        Q_EMIT message(QStringLiteral("the wake alarm is cleared: no run needs the PC"));
+    if (outcome.readBackDiffers)
+        Q_EMIT message(QStringLiteral("the wake alarm %1 reads back \"%2\", not what was written (%3)")
+                           .arg(m_alarm->file(), outcome.readBack,
+                                at ? QString::number((when.toMSecsSinceEpoch() + 999) / 1000) : QStringLiteral("0")));
+    writeWakeStatus(WakeStatus{at ? utc(at) : QDateTime(), name, QString(), QString()});
+}
+
+void TaskService::writeWakeStatus(const WakeStatus &status)
+{
+    const QByteArray text = formatWakeStatus(status);
+    if (text == m_wakeStatus)
+        return;
+    try {
+        saveFileWhole(wakeStatusFile(m_storeFolder), text, SaveOptions{false, 0600});
+        m_wakeStatus = text;
+    } catch (const PlatformError &) {
+        // A store the service cannot write: the runs' states say so already.
+    }
 }
 
 // ---- runs ---------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 // again, and a service started again takes over the runs its predecessor left going.
 #include "localtaskstore.h"
 #include "sleepinhibitor.h"
+#include "wakealarm.h"
+#include "wakestatus.h"
 
 #include <QHash>
 #include <QObject>
@@ -44,6 +46,10 @@ public:
     void stop();
     // How long a run's processes have from SIGTERM to SIGKILL (milliseconds).
     void setKillDelay(int ms) { m_killDelayMs = ms; }
+    // Keeps the real-time clock's wake alarm in this file at the first run that needs the PC
+    // (the task flag "system required"), [Options] wakelead minutes early. Without it no alarm is
+    // set; the PC is kept from sleeping from that moment on either way.
+    void setWakeAlarm(const QString &alarmFile);
 
     // When the service wakes next: the next due run or the end of a run (UTC; invalid = never).
     QDateTime nextWake() const;
@@ -52,6 +58,7 @@ public:
     void checkZone();
 
     static constexpr int DefaultKillDelayMs = 10000; // from SIGTERM to SIGKILL
+    static constexpr int DefaultWakeLeadMinutes = 3;
 
 Q_SIGNALS:
     void message(const QString &line); // what a person reading the service's log wants to know
@@ -126,6 +133,14 @@ private:
     void endAtDuration(Run &run);
     void armWake();
 
+    // The first run to come that needs the PC awake: due time (UTC ms) and task key.
+    std::pair<qint64, QString> nextRunNeedingPc() const;
+    int wakeLeadMinutes();
+    qint64 wakeLeadMs() { return qint64(wakeLeadMinutes()) * 60 * 1000; }
+    // The sleep inhibitor from the lead time on, and the wake alarm, for the run to come.
+    void planWake();
+    void writeWakeStatus(const WakeStatus &status);
+
     void saveState(const QString &key, const TaskState &state);
     // In one pass, with one sync of the folder.
     void saveStates(const QList<QPair<QString, TaskState>> &states);
@@ -161,6 +176,13 @@ private:
     QTimer m_relock;
     QTimer m_zoneTimer;
     SleepInhibitor m_inhibitor;
+    bool m_nearRunHeld = false;      // the inhibitor is held for a run due within the lead time
+    std::optional<WakeAlarm> m_alarm;
+    std::optional<qint64> m_alarmSetMs; // what the alarm was set to last (UTC ms; 0 cleared)
+    QString m_alarmProblem;            // said once, until the alarm can be set again
+    QByteArray m_wakeStatus;           // what the status file holds
+    int m_wakeLead = DefaultWakeLeadMinutes;
+    QDateTime m_settingsChanged;       // of the settings file when wakelead was read
     int m_killDelayMs = DefaultKillDelayMs;
     QList<Start> m_restarts;       // runs to start once the store is read
     bool m_statesUnsaved = false;  // the last save failed, and the log said so

@@ -165,9 +165,11 @@ bool ServiceFixture::launchService()
             ::setrlimit(RLIMIT_NOFILE, &l);
         }
     });
-    const QStringList arguments{QStringLiteral("--store"), store(), QStringLiteral("--now"),
-                                serviceNow.toString(Qt::ISODateWithMs), QStringLiteral("--kill-delay"),
-                                QString::number(killDelay)};
+    QStringList arguments{QStringLiteral("--store"), store(), QStringLiteral("--now"),
+                          serviceNow.toString(Qt::ISODateWithMs), QStringLiteral("--kill-delay"),
+                          QString::number(killDelay)};
+    if (!wakeAlarm.isEmpty())
+        arguments << QStringLiteral("--wakealarm") << wakeAlarm;
     if (readOnlyStore) {
         // unshare runs the shell in its place, and the shell runs qvtaskd in its own: the process
         // started is the service's.

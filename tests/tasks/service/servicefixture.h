@@ -23,6 +23,8 @@ public:
     double killDelay = 1;
     // The service sees the store folder on a read-only mount (a mount namespace of its own).
     bool readOnlyStore = false;
+    // The wake alarm file the service keeps (--wakealarm); else the one of $QVPVR_WAKEALARM.
+    QString wakeAlarm;
 
     ServiceFixture();
     ~ServiceFixture();
