@@ -5,14 +5,14 @@
 
 #include "backend.h"
 #include "clashes.h"
+#include "diagnosticlog.h"
 #include "freespace.h"
 #include "libraryrow.h"
 #include "recordingsmodel.h"
+#include "recordingtask.h"
 #include "twips.h"
 #include "volume.h"
 #include "wakestatus.h"
-#include "diagnosticlog.h"
-#include "recordingtask.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>

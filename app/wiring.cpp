@@ -104,11 +104,16 @@ int runProgram(int argc, char **argv, const StartupHooks &hooks)
         });
     });
     // A TV's own remote (HDMI-CEC) and an infrared one (lircd) press the keyboard's keys; both are
-    // looked for once the window is on the screen, and each says in the log what it found.
+    // looked for once the window is on the screen, and each says in one line what it found.
     LircRemote lirc(LircRemote::defaultSocket());
     CecRemote cec;
     const auto press = [](const RemoteKey &key, bool autoRepeat) { pressRemoteKey(key, autoRepeat); };
-    const auto log = [&window](const QString &line) { window.writeLog(line); };
+    // The diagnostic log is closed once the start is done: what they found goes to standard error,
+    // where the desktop's journal keeps it.
+    const auto log = [](const QString &line) {
+        std::fputs(qPrintable(QStringLiteral("qvpvrsched: ") + line + u'\n'), stderr);
+        std::fflush(stderr);
+    };
     QObject::connect(&lirc, &LircRemote::key, &window, press);
     QObject::connect(&lirc, &LircRemote::message, &window, log);
     QObject::connect(&cec, &CecRemote::key, &window, press);

@@ -64,6 +64,9 @@ endforeach()
 install(FILES ${_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qvpvr)
+# The wake alarm of the real-time clock for the group video (docs/wake.md); udev reads the rules
+# below /usr/lib (and /lib, where /usr is not merged).
+install(FILES ${PROJECT_SOURCE_DIR}/dist/60-qvpvr-wakealarm.rules DESTINATION lib/udev/rules.d)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME qvpvr)
 
@@ -88,8 +91,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SQLite for the programme guide. The SVG picture and icon plugins come with libqt6svg6, which
 # the scan finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, dvb-tools, v4l-utils, xmltv-util")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, avahi-daemon")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, dvb-tools, v4l-utils, xmltv-util, libcec6")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, avahi-daemon, lirc")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The autostart entry is configuration: an edited one survives an upgrade.
@@ -99,6 +102,6 @@ else()
   set(_autostart "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart/qvtaskd.desktop")
 endif()
 file(WRITE ${CMAKE_BINARY_DIR}/dist/conffiles "${_autostart}\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/dist/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/dist/conffiles ${PROJECT_SOURCE_DIR}/dist/postinst)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 include(CPack)

@@ -16,6 +16,9 @@ packages=(
   libmpv-dev libssh-dev qtkeychain-qt6-dev openssh-client avahi-utils
   # The programme guide keeps its listings in SQLite through Qt SQL's driver.
   libqt6sql6-sqlite
+  # A TV's own remote over HDMI-CEC (libcec's headers; the library is loaded at run time) and the
+  # window system's input a remote's keys go through (Qt's private Gui headers).
+  libcec-dev qt6-base-private-dev
 )
 if [ "${1:-}" = --tests ]; then
   packages+=(

@@ -44,6 +44,23 @@ test -f /usr/share/icons/hicolor/48x48/apps/qvpvrsched.png
 XDG_RUNTIME_DIR=$runtime systemd-analyze --user verify /usr/lib/systemd/user/qvtaskd.service
 dpkg-query --showformat='${Conffiles}\n' --show qvpvr | grep -q /etc/xdg/autostart/qvtaskd.desktop
 
+echo "== the wake alarm's udev rule"
+# udevadm test needs a clock, which a build machine may lack: each line of the rule is read as udev
+# reads one (a comment, or KEY=="value" matches and KEY+="value" actions, comma-separated), and it
+# hands the alarm to the group video, nothing else.
+rule=/usr/lib/udev/rules.d/60-qvpvr-wakealarm.rules
+test -f "$rule"
+pair='[A-Z]+(\{[a-z_]+\})?[[:space:]]*(==|!=|\+=|=|:=)[[:space:]]*"[^"]*"'
+while IFS= read -r line; do
+  case "$line" in ''|'#'*) continue ;; esac
+  echo "$line" | grep -Eq "^$pair([[:space:]]*,[[:space:]]*$pair)*$" || { echo "not a udev rule line: $line"; exit 1; }
+  echo "$line" | grep -q 'SUBSYSTEM=="rtc"'
+  echo "$line" | grep -q 'chgrp video /sys%p/wakealarm'
+done <"$rule"
+if [ -e /sys/class/rtc/rtc0 ]; then
+  udevadm test --action=add /class/rtc/rtc0 2>&1 | grep -q 'chgrp video'
+fi
+
 echo "== the programs"
 /usr/bin/qvtasks --help >/dev/null
 /usr/bin/qvguide --help >/dev/null

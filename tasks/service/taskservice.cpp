@@ -135,6 +135,7 @@ TaskService::TaskService(const QString &storeFolder, const QString &runLogFolder
     connect(&m_relock, &QTimer::timeout, this, &TaskService::relock);
     m_zoneTimer.setInterval(60 * 1000);
     connect(&m_zoneTimer, &QTimer::timeout, this, &TaskService::checkZone);
+    connect(&m_sleepAfterWake, &SleepAfterWake::message, this, &TaskService::message);
 }
 
 TaskService::~TaskService()
@@ -181,6 +182,7 @@ void TaskService::start()
                                 .arg(m_storeFolder, QString::fromLocal8Bit(strerror(errno))));
     m_zoneWatch = m_watch->add(QStringLiteral("/etc"), kZoneEvents);
     m_zoneTimer.start();
+    m_sleepAfterWake.start();
     loadAll();
     onWake();
 }
@@ -591,22 +593,23 @@ void TaskService::setWakeAlarm(const QString &alarmFile)
     m_alarm.emplace(alarmFile);
 }
 
-int TaskService::wakeLeadMinutes()
+void TaskService::readSettings()
 {
-    // Read again when the settings file changed: the options screen may set it any time.
+    // The options screen may change them any time.
     const QString file = QDir(m_home).filePath(QStringLiteral("qvsched.ini"));
     const QDateTime changed = QFileInfo(file).lastModified();
     if (changed == m_settingsChanged)
-        return m_wakeLead;
+        return;
     m_settingsChanged = changed;
-    const std::optional<QString> value = ini::readValue(file, QStringLiteral("Options"), QStringLiteral("wakelead"));
+    const std::optional<QString> lead = ini::readValue(file, QStringLiteral("Options"), QStringLiteral("wakelead"));
     bool ok = false;
-    const int minutes = value ? value->toInt(&ok) : DefaultWakeLeadMinutes;
-    m_wakeLead = value && (!ok || minutes < 0 || minutes > 24 * 60) ? DefaultWakeLeadMinutes : minutes;
-    if (value && m_wakeLead != minutes)
+    const int minutes = lead ? lead->toInt(&ok) : DefaultWakeLeadMinutes;
+    m_wakeLead = lead && (!ok || minutes < 0 || minutes > 24 * 60) ? DefaultWakeLeadMinutes : minutes;
+    if (lead && m_wakeLead != minutes)
         Q_EMIT message(QStringLiteral("[Options] wakelead=%1 is no number of minutes from 0 to 1440; waking %2 minutes early")
-                           .arg(*value, QString::number(m_wakeLead)));
-    return m_wakeLead;
+                           .arg(*lead, QString::number(m_wakeLead)));
+    m_sleepAfter = ini::readValue(file, QStringLiteral("Options"), QStringLiteral("sleepafter")).value_or(QString())
+                   == QLatin1String("1");
 }
 
 std::pair<qint64, QString> TaskService::nextRunNeedingPc() const
@@ -668,6 +671,7 @@ void TaskService::planWake()
     }
     m_alarmProblem.clear();
     m_alarmSetMs = at;
+    m_sleepAfterWake.setAlarm(when, leadMs);
     if (at)
         Q_EMIT message(QStringLiteral("the PC will wake at %1 for %2 (%3 holds %4)")
                            .arg(localText(utc(at)), name, m_alarm->file(), outcome.readBack));
@@ -900,6 +904,11 @@ void TaskService::onRunEnded(const QString &key, std::optional<int> exitCode)
     saveState(key, state);
     schedule(entry);
     onWake(); // a run left waiting by this one may be due now
+    if (m_runs.isEmpty()) {
+        readSettings();
+        const qint64 next = nextRunNeedingPc().first;
+        m_sleepAfterWake.runsOver(m_sleepAfter, next == kNever ? kNever : next - nowUtc().toMSecsSinceEpoch());
+    }
 }
 
 void TaskService::recordRunEnded(const QString &key, TaskState &state, const TaskDefinition &definition,

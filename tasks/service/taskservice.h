@@ -6,6 +6,7 @@
 // has not passed yet; otherwise it is recorded as missed. Only the files that changed are read
 // again, and a service started again takes over the runs its predecessor left going.
 #include "localtaskstore.h"
+#include "sleepafterwake.h"
 #include "sleepinhibitor.h"
 #include "wakealarm.h"
 #include "wakestatus.h"
@@ -135,8 +136,9 @@ private:
 
     // The first run to come that needs the PC awake: due time (UTC ms) and task key.
     std::pair<qint64, QString> nextRunNeedingPc() const;
-    int wakeLeadMinutes();
-    qint64 wakeLeadMs() { return qint64(wakeLeadMinutes()) * 60 * 1000; }
+    // [Options] wakelead and sleepafter, read again when the settings file changed.
+    void readSettings();
+    qint64 wakeLeadMs() { readSettings(); return qint64(m_wakeLead) * 60 * 1000; }
     // The sleep inhibitor from the lead time on, and the wake alarm, for the run to come.
     void planWake();
     void writeWakeStatus(const WakeStatus &status);
@@ -182,7 +184,9 @@ private:
     QString m_alarmProblem;            // said once, until the alarm can be set again
     QByteArray m_wakeStatus;           // what the status file holds
     int m_wakeLead = DefaultWakeLeadMinutes;
-    QDateTime m_settingsChanged;       // of the settings file when wakelead was read
+    bool m_sleepAfter = false;         // back to sleep after a run the PC woke for
+    QDateTime m_settingsChanged;       // of the settings file when it was read
+    SleepAfterWake m_sleepAfterWake;
     int m_killDelayMs = DefaultKillDelayMs;
     QList<Start> m_restarts;       // runs to start once the store is read
     bool m_statesUnsaved = false;  // the last save failed, and the log said so

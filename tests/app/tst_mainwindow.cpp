@@ -4,8 +4,11 @@
 // stands in, which reports the clicks). With QVPVR_SHOT_DIR set, it also renders the screenshots.
 #include "mainwindowfixture.h"
 #include "cutcolumns.h"
+#include "diagnosticlog.h"
 #include "remotewalk.h"
+#include "savefile.h"
 #include "taskfile.h"
+#include "wakestatus.h"
 #include "weekview.h"
 #include "whenmodal.h"
 
@@ -48,6 +51,7 @@ private Q_SLOTS:
     void weekAtAGlanceByKeys();
     void recordingRoomBelowTheFreeSpace();
     void failedRunIsSaid();
+    void wakeIsSaidUnderTheFreeSpace();
     void sideMenuAndModes();
     void draggingByTheTitleMovesTheWindow();
     void optionsEntry_data();
@@ -582,6 +586,37 @@ void TestMainWindow::recordingRoomBelowTheFreeSpace()
     QTRY_COMPARE(need->text(), QStringLiteral("next 7 days need 351.56 GB"));
     QVERIFY(need->property("warning").toBool());
     QVERIFY(QRegularExpression(QStringLiteral("^about \\d+ h \\d{1,2} min of recording left$")).match(left->text()).hasMatch());
+}
+
+void TestMainWindow::wakeIsSaidUnderTheFreeSpace()
+{
+    // What the task service last said of the wake alarm, under the free space and the week's need.
+    Window f;
+    addRecording(f.t, QStringLiteral("News"), 4, QTime(20, 0), 60, TriggerType::Daily);
+    const QString store = f.t.services.taskStoreFolder();
+    const QString task = QStringLiteral("News_1207_2026_2000_0060QV");
+    const QDateTime at(QDate(2026, 12, 7), QTime(19, 57), Qt::UTC); // local time is UTC here
+    // Saved whole, as the service saves it: a new file takes the name.
+    const auto tell = [&](const WakeStatus &status) { saveFileWhole(wakeStatusFile(store), formatWakeStatus(status)); };
+    tell(WakeStatus{at, task, QString(), QString()});
+    QVERIFY(f.open());
+    auto *wake = f.child<QLabel>("lblwake");
+    QCOMPARE(wake->text(), QStringLiteral("The PC will wake at %1 for News").arg(generalDateTime(at.toLocalTime())));
+    QVERIFY(wake->isVisible());
+    QVERIFY(wake->geometry().top() > f.child<QLabel>("lblweekneed")->geometry().bottom());
+    QVERIFY(wake->geometry().bottom() < f.w->height());
+
+    // The service could not set it: why, in a few words, the rest in the tooltip.
+    tell(WakeStatus{QDateTime(), task, QStringLiteral("the user is not in the group video"),
+                    QStringLiteral("... add the user to it (sudo adduser ann video) and log in again")});
+    QTRY_COMPARE_WITH_TIMEOUT(wake->text(), QStringLiteral("The PC will not wake for News: the user is not in the group video"),
+                              10000);
+    QVERIFY(wake->toolTip().contains(QStringLiteral("sudo adduser ann video")));
+
+    // Nothing to wake for: nothing said.
+    tell(WakeStatus{});
+    QTRY_VERIFY_WITH_TIMEOUT(wake->text().isEmpty(), 10000);
+    QVERIFY(!wake->isVisible());
 }
 
 void TestMainWindow::failedRunIsSaid()

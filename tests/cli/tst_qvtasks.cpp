@@ -35,12 +35,17 @@ void TestQvtasks::createAndList()
                         "--start", "2030-01-07T20:15", "--duration", "45", "--end", "2030-02-01", "--end-at-duration"}, &out),
              0);
     QVERIFY(out.contains("created Zebra, next run 2030-01-07 20:15"));
-    QCOMPARE(f.qvtasks({"create", "--name", "apple", "--application", "/bin/true", "--start", "2030-01-01T08:00"}), 0);
+    QCOMPARE(f.qvtasks({"create", "--name", "apple", "--application", "/bin/true", "--start", "2030-01-01T08:00", "--wake"}), 0);
     QCOMPARE(f.qvtasks({"list"}, &out), 0);
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[1].simplified().startsWith("1 apple 2030-01-01 08:00 has not run"));
     QVERIFY(lines[2].simplified().startsWith("2 Zebra 2030-01-07 20:15 has not run"));
+    // --wake: the flag that has the service wake the PC for the run; without it, none.
+    QCOMPARE(f.qvtasks({"show", "apple"}, &out), 0);
+    QVERIFY2(out.contains("Flags: 0x1000"), out.constData());
+    QCOMPARE(f.qvtasks({"show", "Zebra"}, &out), 0);
+    QVERIFY2(out.contains("Flags: 0x0000"), out.constData());
 }
 
 void TestQvtasks::createRefusals_data()

@@ -3,6 +3,7 @@
 // store changes, past a run that is running, cleared when nothing is due; what the main window
 // reads in the store; the clock missing, a read-back that differs and a user without the right.
 #include "servicefixture.h"
+#include "sleepafterwake.h"
 #include "wakealarm.h"
 #include "wakestatus.h"
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void problems_data();
     void problems();
     void noPermission();
+    void sleepAgain_data();
+    void sleepAgain();
 };
 
 void TestWakeAlarm::followsTheStore()
@@ -185,6 +188,41 @@ void TestWakeAlarm::noPermission()
     QVERIFY2(said.contains("group video") && said.contains("sudo adduser") && said.contains(QFile::encodeName(file)),
              said.constData());
     QCOMPARE(contentOf(file), QByteArray()); // nothing written
+}
+
+void TestWakeAlarm::sleepAgain_data()
+{
+    // After a run the PC was woken for, with [Options] sleepafter: back to sleep only when nothing
+    // else needs it awake.
+    QTest::addColumn<bool>("optionOn");
+    QTest::addColumn<bool>("wokeForRun");
+    QTest::addColumn<bool>("runsGoing");
+    QTest::addColumn<qint64>("minutesToNextRun");
+    QTest::addColumn<bool>("idle");
+    QTest::addColumn<bool>("sleep");
+    constexpr qint64 never = std::numeric_limits<qint64>::max() / 60000;
+    QTest::newRow("woken, idle, nothing near") << true << true << false << never << true << true;
+    QTest::newRow("option off (the default)") << false << true << false << never << true << false;
+    QTest::newRow("the viewer woke it") << true << false << false << never << true << false;
+    QTest::newRow("used since it woke") << true << true << false << never << false << false;
+    QTest::newRow("another run goes on") << true << true << true << never << true << false;
+    QTest::newRow("the next run is near") << true << true << false << qint64(7) << true << false;
+    QTest::newRow("the next run is hours away") << true << true << false << qint64(180) << true << true;
+}
+
+void TestWakeAlarm::sleepAgain()
+{
+    QFETCH(bool, optionOn);
+    QFETCH(bool, wokeForRun);
+    QFETCH(bool, runsGoing);
+    QFETCH(qint64, minutesToNextRun);
+    QFETCH(bool, idle);
+    QFETCH(bool, sleep);
+    const qint64 keepAwakeMs = 8 * 60 * 1000; // the lead time and the slack of a resume
+    const qint64 toNext = minutesToNextRun > std::numeric_limits<qint64>::max() / 60000 - 1
+                              ? std::numeric_limits<qint64>::max()
+                              : minutesToNextRun * 60 * 1000;
+    QCOMPARE(shouldSleepAgain(optionOn, wokeForRun, runsGoing, toNext, idle, keepAwakeMs), sleep);
 }
 
 QTEST_GUILESS_MAIN(TestWakeAlarm)
