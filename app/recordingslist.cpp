@@ -194,12 +194,12 @@ void qvpvrsched::tellFailures(const QList<recording::ListRow> &rows)
 void qvpvrsched::markClashes(QList<recording::ListRow> &rows)
 {
     // Every run ahead of every recording against every other's, from the triggers the walk read: a
-    // row whose recording clashes carries the starts of its clashing runs.
+    // row whose recording clashes carries the first starts of its clashing runs and their count.
     const QList<recording::ClashRecording> recordings = recording::clashRecordings(rows);
     const QDateTime now = m_services.clock->now();
-    const QHash<QString, QList<QDateTime>> runs = recording::clashingRuns(
-        recordings, recording::findClashes(recordings, now, now.addDays(7 * qint64(m_options.ClashWeeks)),
-                                           QTimeZone::systemTimeZone()));
+    const QHash<QString, recording::ClashingRuns> runs = recording::clashingRuns(
+        recordings, now, now.addDays(7 * qint64(m_options.ClashWeeks)), QTimeZone::systemTimeZone(),
+        recording::ClashDatesShown);
     for (recording::ListRow &row : rows)
         row.clashes = runs.value(row.taskName);
 }

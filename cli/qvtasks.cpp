@@ -102,9 +102,11 @@ int clashes(TaskScheduler &scheduler, const QDateTime &from, int weeks)
         return t.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     };
     out() << "first_start\tfirst\tsecond_start\tsecond\tminutes\n";
-    for (const recording::Clash &c : recording::findClashes(recordings, from, from.addDays(7 * weeks), zone))
+    // Printed as found: a dense store has more pairs than memory.
+    recording::forEachClash(recordings, from, from.addDays(7 * weeks), zone, [&](const recording::Clash &c) {
         out() << at(c.firstStart) << '\t' << printable(recordings.at(c.first).name) << '\t' << at(c.secondStart)
               << '\t' << printable(recordings.at(c.second).name) << '\t' << c.minutes << '\n';
+    });
     return Done;
 }
 

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <numeric>
 
 namespace qvpvr::recording {
 
@@ -162,20 +164,23 @@ Clash clashOf(const Run &a, const Run &b, const QTimeZone &zone)
 
 } // namespace
 
+void forEachClash(const QList<ClashRecording> &recordings, const QDateTime &from, const QDateTime &to,
+                  const QTimeZone &zone, const std::function<void(const Clash &)> &found)
+{
+    // Each run with the runs that start after it (in the order of the sort) and before it ends:
+    // pairs come out in their order, and nothing but the runs is kept.
+    const std::vector<Run> runs = sortedRuns(recordings, from, to, zone);
+    for (size_t i = 0; i < runs.size(); ++i)
+        for (size_t j = i + 1; j < runs.size() && runs[j].start < runs[i].end; ++j)
+            if (runs[j].recording != runs[i].recording)
+                found(clashOf(runs[i], runs[j], zone));
+}
+
 QList<Clash> findClashes(const QList<ClashRecording> &recordings, const QDateTime &from, const QDateTime &to,
                          const QTimeZone &zone)
 {
     QList<Clash> clashes;
-    sweep(sortedRuns(recordings, from, to, zone), [&](const Run &a, const Run &b) { clashes.append(clashOf(a, b, zone)); });
-    std::stable_sort(clashes.begin(), clashes.end(), [&](const Clash &a, const Clash &b) {
-        if (a.firstStart != b.firstStart)
-            return a.firstStart < b.firstStart;
-        if (recordings.at(a.first).name != recordings.at(b.first).name)
-            return recordings.at(a.first).name < recordings.at(b.first).name;
-        if (a.secondStart != b.secondStart)
-            return a.secondStart < b.secondStart;
-        return recordings.at(a.second).name < recordings.at(b.second).name;
-    });
+    forEachClash(recordings, from, to, zone, [&clashes](const Clash &c) { clashes.append(c); });
     return clashes;
 }
 
@@ -259,32 +264,97 @@ QList<ClashRecording> clashRecordings(TaskScheduler &scheduler)
     return recordings;
 }
 
-QHash<QString, QList<QDateTime>> clashingRuns(const QList<ClashRecording> &recordings, const QList<Clash> &clashes)
+namespace {
+
+// Whether each run (sorted by start) overlaps a run of another recording, in two passes that keep
+// two runs each: how dense the runs are costs nothing.
+std::vector<bool> clashingFlags(const std::vector<Run> &runs)
 {
-    QHash<QString, QList<QDateTime>> runs;
-    for (const Clash &c : clashes) {
-        runs[recordings.at(c.first).name].append(c.firstStart);
-        runs[recordings.at(c.second).name].append(c.secondStart);
+    // The edge of the runs seen so far that reaches furthest (forward: the latest end; backward:
+    // the earliest start), and the furthest of the runs of every other recording than its.
+    struct Edge
+    {
+        qint64 at;
+        int recording = -1;
+    };
+    std::vector<bool> flags(runs.size());
+    const auto pass = [&](auto first, auto last, auto further, auto meets, qint64 none) {
+        Edge best{none}, other{none};
+        for (auto it = first; it != last; ++it) {
+            const Run &run = runs[size_t(*it)];
+            const qint64 edge = further(run);
+            if ((best.recording >= 0 && best.recording != run.recording && meets(best.at, run))
+                || (other.recording >= 0 && other.recording != run.recording && meets(other.at, run)))
+                flags[size_t(*it)] = true;
+            const auto beyond = [&](qint64 a, qint64 b) { return further.beyond(a, b); };
+            if (run.recording == best.recording) {
+                if (beyond(edge, best.at))
+                    best.at = edge;
+            } else if (beyond(edge, best.at)) {
+                other = best;
+                best = Edge{edge, run.recording};
+            } else if (beyond(edge, other.at)) {
+                other = Edge{edge, run.recording};
+            }
+        }
+    };
+    std::vector<qint64> order(runs.size());
+    std::iota(order.begin(), order.end(), 0);
+    struct LatestEnd
+    {
+        qint64 operator()(const Run &r) const { return r.end; }
+        bool beyond(qint64 a, qint64 b) const { return a > b; }
+    };
+    struct EarliestStart
+    {
+        qint64 operator()(const Run &r) const { return r.start; }
+        bool beyond(qint64 a, qint64 b) const { return a < b; }
+    };
+    // An earlier run meets this one when it ends after this one starts; a later one (it starts at
+    // or after this one) when it starts before this one ends.
+    pass(order.cbegin(), order.cend(), LatestEnd{}, [](qint64 end, const Run &r) { return end > r.start; },
+         std::numeric_limits<qint64>::min());
+    pass(order.crbegin(), order.crend(), EarliestStart{}, [](qint64 start, const Run &r) { return start < r.end; },
+         std::numeric_limits<qint64>::max());
+    return flags;
+}
+
+} // namespace
+
+QHash<QString, ClashingRuns> clashingRuns(const QList<ClashRecording> &recordings, const QDateTime &from,
+                                          const QDateTime &to, const QTimeZone &zone, int keep)
+{
+    QHash<QString, ClashingRuns> clashing;
+    const std::vector<Run> runs = sortedRuns(recordings, from, to, zone);
+    const std::vector<bool> flags = clashingFlags(runs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (!flags[i])
+            continue;
+        ClashingRuns &of = clashing[recordings.at(runs[i].recording).name];
+        if (of.first.size() < keep)
+            of.first.append(QDateTime::fromMSecsSinceEpoch(runs[i].at, zone));
+        ++of.count;
     }
-    for (QList<QDateTime> &starts : runs) {
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    }
-    return runs;
+    return clashing;
 }
 
 QString clashDatesText(const QList<QDateTime> &starts, const QTimeZone &zone)
 {
-    if (starts.isEmpty())
+    return clashDatesText(ClashingRuns{starts.mid(0, ClashDatesShown), starts.size()}, zone);
+}
+
+QString clashDatesText(const ClashingRuns &runs, const QTimeZone &zone)
+{
+    if (runs.first.isEmpty())
         return {};
-    constexpr int shown = 5;
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     QStringList dates;
-    for (const QDateTime &start : starts.mid(0, shown))
+    for (const QDateTime &start : runs.first.mid(0, ClashDatesShown))
         dates << english.toString(start.toTimeZone(zone), QStringLiteral("ddd d MMM HH:mm"));
     QString text = QStringLiteral("Clashes ahead: ") + dates.join(QStringLiteral(", "));
-    if (starts.size() > shown)
-        text += QStringLiteral(" and %1 more").arg(starts.size() - shown);
+    const qsizetype shown = std::min<qsizetype>(runs.first.size(), ClashDatesShown);
+    if (runs.count > shown)
+        text += QStringLiteral(" and %1 more").arg(runs.count - shown);
     return text;
 }
 

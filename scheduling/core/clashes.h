@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QTimeZone>
+#include <functional>
 #include <optional>
 
 namespace qvpvr::recording {
@@ -39,9 +40,13 @@ struct Clash
     int minutes = 0; // minutes both run
 };
 
-// Every clash between runs of two different recordings starting from `from` to `to`, ordered by
-// the first start, then the first's name, then the second start and name. A sweep over the runs
-// sorted by start: each run meets only the runs still going on.
+// Every clash between runs of two different recordings starting from `from` to `to`, handed to
+// found as it is found, ordered by the first start, then the first's name, then the second start
+// and name. Only the runs are kept, never the pairs: a store where hundreds of recordings run at
+// once costs the memory of its runs.
+void forEachClash(const QList<ClashRecording> &recordings, const QDateTime &from, const QDateTime &to,
+                  const QTimeZone &zone, const std::function<void(const Clash &)> &found);
+// The same as a list, for a horizon whose clashes are known to be few.
 QList<Clash> findClashes(const QList<ClashRecording> &recordings, const QDateTime &from, const QDateTime &to,
                          const QTimeZone &zone);
 
@@ -71,10 +76,15 @@ QList<WeekRun> weekRuns(const QList<ClashRecording> &recordings, QDate firstDay,
 // cannot be read takes no part. Refreshes the scheduler.
 QList<ClashRecording> clashRecordings(TaskScheduler &scheduler);
 
-// For each recording by name: the starts of its runs that clash, in order, each once.
-QHash<QString, QList<QDateTime>> clashingRuns(const QList<ClashRecording> &recordings, const QList<Clash> &clashes);
+// For each recording by name that clashes from `from` to `to`: the first `keep` starts of its runs
+// that clash, in order, and how many of its runs clash. In the time and memory of the runs, however
+// many pairs of them overlap.
+QHash<QString, ClashingRuns> clashingRuns(const QList<ClashRecording> &recordings, const QDateTime &from,
+                                          const QDateTime &to, const QTimeZone &zone, int keep = 5);
 
 // "Clashes ahead: Fri 18 Dec 20:00, Fri 25 Dec 20:00": up to five starts, then "and N more".
+inline constexpr int ClashDatesShown = 5;
+QString clashDatesText(const ClashingRuns &runs, const QTimeZone &zone = QTimeZone::systemTimeZone());
 QString clashDatesText(const QList<QDateTime> &starts, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 // The question the creator and the editor ask before they write a recording whose trigger clashes

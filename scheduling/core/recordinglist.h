@@ -11,6 +11,15 @@ namespace qvpvr::recording {
 
 enum class RowKind { Own = 1, Other = 2, Reminder = 3 };
 
+// The runs of a recording that clash with another recording's: the first few starts, in order,
+// and how many there are in all.
+struct ClashingRuns
+{
+    QList<QDateTime> first;
+    qsizetype count = 0;
+    bool isEmpty() const { return count == 0; }
+};
+
 struct ListRow
 {
     QString key;      // "L", a blank, the task's 1-based position among all tasks
@@ -31,7 +40,7 @@ struct ListRow
     bool programMarker = false; // the task carries this program's recording marker (or the old one)
     QString error; // why the task is refused or its row is not whole; the detail panel shows it
     QString failure; // why its last run failed, as the task service recorded it; empty when it did not
-    QList<QDateTime> clashes; // the starts of its runs ahead that clash with another recording's
+    ClashingRuns clashes; // its runs ahead that clash with another recording's
     // Trigger 1 of a recording the overlap checks count (the program's markers, no reminder, read
     // whole); nothing for any other row.
     std::optional<Trigger> clashTrigger;

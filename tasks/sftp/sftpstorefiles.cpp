@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace qvpvr {
 
@@ -298,6 +299,7 @@ struct SftpStoreFiles::Connection
     bool posixRename = false;
     quint32 rawId = 0;
     bool canFsync = false;
+    bool staleSwept = false;   // the temporaries killed saves left were looked for
     QByteArray folder;         // absolute, as the other PC names it
     uint32_t ownerUid = 0;     // the user logged in as: owner of the store folder
     QString ownerRefusal;      // why the folder is not trusted, found when connecting
@@ -803,6 +805,11 @@ void SftpStoreFiles::save(const QString &name, const QByteArray &bytes, bool mus
             if (fst && (fst->permissions & 07777) != kFileMode
                 && sftp_chmod(c.sftp, temporary.constData(), kFileMode) < 0)
                 reason = op.reason();
+            // A save cut short (the program killed, the connection lost) leaves its temporary; the
+            // first save of a connection removes those of earlier ones, timed by the other PC's
+            // own clock: the new temporary's time.
+            if (fst && !std::exchange(c.staleSwept, true))
+                removeStaleTemporaries(c, qint64(fst->mtime), temporary);
             if (fst)
                 sftp_attributes_free(fst);
             for (qsizetype done = 0; reason.isEmpty() && done < bytes.size();) {
@@ -847,6 +854,25 @@ void SftpStoreFiles::save(const QString &name, const QByteArray &bytes, bool mus
     if (!reason.isEmpty())
         fail(lost ? StoreFileError::Unreachable : StoreFileError::Failed,
              QStringLiteral("The file %1 cannot be written").arg(shown), reason);
+}
+
+void SftpStoreFiles::removeStaleTemporaries(Connection &c, qint64 serverNow, const QByteArray &own)
+{
+    sftp_dir dir = sftp_opendir(c.sftp, c.folder.constData());
+    if (!dir)
+        return; // the save goes on; the next connection looks again
+    QList<QByteArray> stale;
+    while (sftp_attributes entry = sftp_readdir(c.sftp, dir)) {
+        const QByteArray name(entry->name);
+        const QByteArray path = c.folder + '/' + name;
+        if (name.startsWith(".qvsave-") && path != own && entry->type == SSH_FILEXFER_TYPE_REGULAR
+            && qint64(entry->mtime) < serverNow - kStaleTemporarySeconds)
+            stale << path;
+        sftp_attributes_free(entry);
+    }
+    sftp_closedir(dir);
+    for (const QByteArray &path : std::as_const(stale))
+        sftp_unlink(c.sftp, path.constData());
 }
 
 QString SftpStoreFiles::posixRename(Connection &c, const QByteArray &from, const QByteArray &to)

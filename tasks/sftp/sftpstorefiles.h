@@ -44,6 +44,10 @@ private:
     Connection &connection() const;
     void save(const QString &name, const QByteArray &bytes, bool mustBeNew);
     QString posixRename(Connection &c, const QByteArray &from, const QByteArray &to);
+    // Removes the save temporaries of the folder older than kStaleTemporarySeconds by the other
+    // PC's clock (serverNow, seconds since the epoch), but own.
+    static void removeStaleTemporaries(Connection &c, qint64 serverNow, const QByteArray &own);
+    static constexpr qint64 kStaleTemporarySeconds = 5 * 60; // a save in progress is younger
     [[noreturn]] void fail(StoreFileError::Kind kind, const QString &what, const QString &reason) const;
 
     SftpAccount m_account;

@@ -24,6 +24,7 @@
 #include <QTimeEdit>
 #include <QTreeView>
 #include <QtTest>
+#include <sys/resource.h>
 
 using namespace qvpvr;
 
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void detailPanelShowsTheComputedEnd();
     void refusedTaskKeepsItsRow();
     void clashesAheadAreMarked();
+    void denseStoreRefreshesInBoundedMemory();
     void weekAtAGlanceByKeys();
     void recordingRoomBelowTheFreeSpace();
     void failedRunIsSaid();
@@ -463,6 +465,41 @@ void TestMainWindow::clashesAheadAreMarked()
     QCOMPARE(clashes->text(), mondays);
     w.list()->setCurrentIndex(w.list()->model()->index(rowOf(QStringLiteral("Sport")), 0));
     QVERIFY(!clashes->isVisible());
+}
+
+void TestMainWindow::denseStoreRefreshesInBoundedMemory()
+{
+    // A thousand recordings daily at one time: millions of clashing pairs over the weeks the list
+    // looks ahead, each run marked in the memory of the runs. The window is made and its list
+    // refreshed with no more than 512 MiB of address space beyond what the test has (the
+    // sanitizers' builds map more than any such limit: there it only runs).
+    Window f;
+    constexpr int kRecordings = 1000;
+    for (int i = 0; i < kRecordings; ++i)
+        addRecording(f.t, QStringLiteral("Show%1").arg(i, 4, 10, QLatin1Char('0')), 4, QTime(20, 0), 60,
+                     TriggerType::Daily);
+    rlimit before{};
+    ::getrlimit(RLIMIT_AS, &before);
+    const auto unlimit = [&before] { ::setrlimit(RLIMIT_AS, &before); };
+    auto restore = qScopeGuard(unlimit);
+    if (!qEnvironmentVariableIsSet("ASAN_OPTIONS")) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        const qsizetype at = text.indexOf("VmSize:");
+        QVERIFY(at >= 0);
+        const rlim_t size = rlim_t(text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toULongLong()) << 10;
+        const rlimit limit{size + (rlim_t(512) << 20), before.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
+    }
+    QVERIFY(f.open());
+    QCOMPARE(f.list()->model()->rowCount(), kRecordings);
+    f.w->ListRefresh();
+    unlimit();
+    restore.dismiss();
+    // Every row is marked, its first clashing runs named and the rest counted.
+    const QString tip = f.list()->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("Clashes ahead: ")) && tip.contains(QStringLiteral(" more")), qPrintable(tip));
 }
 
 void TestMainWindow::weekAtAGlanceByKeys()

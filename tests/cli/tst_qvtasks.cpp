@@ -1,5 +1,6 @@
 // The store's command line: one test for each command, against the real programs.
 #include "servicefixture.h"
+#include "testservices.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void runNow();
     void clashes_data();
     void clashes();
+    void denseStoreClashesInBoundedMemory();
     void usage();
 };
 
@@ -262,6 +264,51 @@ void TestQvtasks::clashes()
     QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.takeFirst(), QStringLiteral("first_start\tfirst\tsecond_start\tsecond\tminutes"));
     QCOMPARE(lines, expected);
+}
+
+void TestQvtasks::denseStoreClashesInBoundedMemory()
+{
+    // A thousand recordings daily at one time: half a million clashing pairs a day, printed as
+    // they are found within an address space far smaller than the pairs would take (about 490
+    // bytes each). The sanitizers' builds map more than any such limit: there it only runs.
+    ServiceFixture f;
+    constexpr int kRecordings = 1000;
+    {
+        auto clock = std::make_shared<test::FakeClock>();
+        TaskScheduler scheduler(std::make_shared<LocalTaskStore>(f.store()), clock);
+        scheduler.refresh();
+        for (int i = 0; i < kRecordings; ++i) {
+            Task task = scheduler.create(QStringLiteral("Show%1_0101_2030_2000_0060QV").arg(i, 4, 10, QLatin1Char('0')));
+            task.setApplication(QStringLiteral("/bin/true"));
+            task.setMarkerText(QStringLiteral("HCW Scheduler PVRFile"));
+            Trigger &trigger = task.triggers().create();
+            trigger.type = TriggerType::Daily;
+            trigger.beginDate = QDate(2030, 1, 1);
+            trigger.startTime = QTime(20, 0);
+            trigger.duration = 60;
+            task.save();
+        }
+    }
+    const bool sanitized = qEnvironmentVariableIsSet("ASAN_OPTIONS");
+    QProcess clashes;
+    QProcess count;
+    clashes.setStandardOutputProcess(&count);
+    clashes.setChildProcessModifier([sanitized] {
+        if (sanitized)
+            return;
+        const rlimit limit{rlim_t(768) << 20, rlim_t(768) << 20}; // 768 MiB of address space
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    count.start(QStringLiteral("wc"), {QStringLiteral("-l")});
+    clashes.start(ServiceFixture::binary("qvtasks"),
+                  {"--store", f.store(), "clashes", "--from", "2030-01-07 00:00", "--weeks", "1"});
+    QVERIFY(clashes.waitForFinished(300000));
+    QVERIFY(count.waitForFinished(60000));
+    QCOMPARE(clashes.readAllStandardError(), QByteArray());
+    QCOMPARE(clashes.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(clashes.exitCode(), 0);
+    // The header and every pair of every day.
+    QCOMPARE(count.readAllStandardOutput().trimmed().toLongLong(), 1 + 7LL * kRecordings * (kRecordings - 1) / 2);
 }
 
 void TestQvtasks::usage()

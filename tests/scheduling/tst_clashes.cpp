@@ -3,6 +3,7 @@
 // pairs under the designed rule (minute boundaries; touching runs do not clash).
 #include "clashes.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace qvpvr;
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void clashes_data();
     void clashes();
     void clashesOfOne();
+    void clashingRunsAgreeWithThePairs();
     void weekRuns_data();
     void weekRuns();
 };
@@ -170,6 +172,44 @@ void TestClashes::clashesOfOne()
     QCOMPARE(found.at(0).second, 0);
     QCOMPARE(found.at(0).minutes, 15);
     QCOMPARE(when(found.at(1).firstStart), QStringLiteral("2026-12-23 19:30 CET"));
+}
+
+void TestClashes::clashingRunsAgreeWithThePairs()
+{
+    // What the main window marks (per recording, its clashing runs counted in two passes that keep
+    // no pairs) is what the pairs say, for random recordings through both clock changes.
+    QRandomGenerator random(20261214);
+    const QDateTime from = local(QStringLiteral("2027-03-20 00:00"));
+    const QDateTime to = local(QStringLiteral("2027-04-10 00:00"));
+    for (int round = 0; round < 200; ++round) {
+        QList<ClashRecording> list;
+        const int count = int(random.bounded(1, 12));
+        for (int i = 0; i < count; ++i) {
+            Trigger t;
+            t.type = int(random.bounded(3));
+            t.daysOfWeek = int(random.bounded(1, 128));
+            t.beginDate = QDate(2027, 3, 18).addDays(random.bounded(20));
+            t.startTime = QTime(int(random.bounded(24)), int(random.bounded(4)) * 15);
+            t.duration = int(random.bounded(0, 5)) == 0 ? 0 : int(random.bounded(1, 600));
+            const QString name = QStringLiteral("R%1").arg(i);
+            list.append(ClashRecording{name, name, t});
+        }
+        QHash<QString, QList<QDateTime>> fromPairs;
+        for (const Clash &c : findClashes(list, from, to, kBerlin)) {
+            fromPairs[list.at(c.first).name] << c.firstStart;
+            fromPairs[list.at(c.second).name] << c.secondStart;
+        }
+        const QHash<QString, ClashingRuns> marked = clashingRuns(list, from, to, kBerlin, 3);
+        QCOMPARE(marked.keys().size(), fromPairs.keys().size());
+        for (auto it = fromPairs.begin(); it != fromPairs.end(); ++it) {
+            QList<QDateTime> starts = it.value();
+            std::sort(starts.begin(), starts.end());
+            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+            const ClashingRuns runs = marked.value(it.key());
+            QCOMPARE(runs.count, starts.size());
+            QCOMPARE(runs.first, starts.mid(0, 3));
+        }
+    }
 }
 
 void TestClashes::weekRuns_data()

@@ -49,6 +49,7 @@ private Q_SLOTS:
 
     void savesWholeWithTheStoreModes();
     void createRefusesATakenName();
+    void staleTemporariesGoWithTheNextSave();
     void hostKeysNotRecordedAreRefused_data();
     void hostKeysNotRecordedAreRefused();
     void wrongLoginFailsAndCreatesNothing();
@@ -127,6 +128,31 @@ void TestSftpStoreFiles::savesWholeWithTheStoreModes()
     f->remove(QStringLiteral("news.task")); // not there: no error
     QCOMPARE(onDisk(), QStringList{QStringLiteral("news.state")});
     QVERIFY_THROWS_EXCEPTION(StoreFileError, f->read(QStringLiteral("news.state"), 3));
+}
+
+void TestSftpStoreFiles::staleTemporariesGoWithTheNextSave()
+{
+    // Saves killed half-way left their temporaries; the next connection's first save removes those
+    // older than five minutes, never a younger one (a save going on at this moment).
+    const auto leave = [this](const QString &name, qint64 ageSeconds) {
+        QFile file(QDir(m_folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a task");
+        QVERIFY(file.flush()); // else the close writes it, and the time with it
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    leave(QStringLiteral(".qvsave-news.task-aB3dE9"), 10 * 60);
+    leave(QStringLiteral(".qvsave-film.state-Zz0000"), 3600);
+    leave(QStringLiteral(".qvsave-sport.task-Yy1111"), 30);
+    leave(QStringLiteral(".hidden-of-someone-else"), 3600);
+    SftpStoreFiles *f = files();
+    QCOMPARE(f->list().names, QStringList()); // reading alone removes nothing
+    QCOMPARE(onDisk().size(), 4);
+    f->write(QStringLiteral("news.task"), "task\n");
+    QStringList left = onDisk();
+    left.sort();
+    QCOMPARE(left, (QStringList{QStringLiteral(".hidden-of-someone-else"), QStringLiteral(".qvsave-sport.task-Yy1111"),
+                                QStringLiteral("news.task")}));
 }
 
 void TestSftpStoreFiles::createRefusesATakenName()
