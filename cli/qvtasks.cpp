@@ -6,6 +6,7 @@
 // shown by list (counted from 1).
 // Exit codes: 0 done, 1 the operation failed, 2 the command line is wrong, 3 no task service runs.
 #include "clashes.h"
+#include "currentuser.h"
 #include "clock.h"
 #include "datafolder.h"
 #include "error.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
-#include <pwd.h>
 #include <unistd.h>
 
 using namespace qvpvr;
@@ -153,12 +153,6 @@ int show(const TaskScheduler &scheduler, int index)
               << (tr.killsAtDurationEnd() ? ", ended at the end of the duration" : "") << '\n';
     }
     return Done;
-}
-
-QString userName()
-{
-    const passwd *pw = ::getpwuid(::geteuid());
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
 }
 
 } // namespace
@@ -315,7 +309,7 @@ int main(int argc, char **argv)
             task.setParameters(p.value(parameters));
             task.setFlags((p.isSet(deleteWhenDone) ? TaskFlags::DeleteWhenDone : 0)
                           | (p.isSet(keepAwake) ? TaskFlags::SystemRequired : 0));
-            task.setAccount(userName(), QString());
+            task.setAccount(currentUserName(), QString());
             task.setMarkerText(p.value(marker));
             task.triggers().create() = trigger;
             task.save();

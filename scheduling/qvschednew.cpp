@@ -4,6 +4,7 @@
 #include "qvschednew.h"
 
 #include "clashes.h"
+#include "currentuser.h"
 #include "diagnosticlog.h"
 #include "fieldvalidation.h"
 #include "qvini.h"
@@ -30,7 +31,6 @@
 #include <QTreeView>
 #include <QWindow>
 
-#include <pwd.h>
 #include <unistd.h>
 
 using namespace qvpvr;
@@ -42,13 +42,6 @@ const QString kInitVal = QStringLiteral("initVal");
 
 const recording::Refusal kNoTitle{QStringLiteral("Please input a Title Name in this field."), MsgStyle::Ok,
                                   QStringLiteral("DI Dedudariz warning")};
-
-// The user the task runs as: the one who owns this program's run.
-QString CurrentUserName()
-{
-    const passwd *pw = ::getpwuid(::geteuid());
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
-}
 
 // The scroll-bar value of a channel text, when it is a number the bar can show.
 std::optional<int> channelValue(const QString &text, const QScrollBar *bar)
@@ -758,7 +751,7 @@ std::optional<quint32> qvschednew::writeTask(const std::function<Task()> &makeTa
             recording::recorderProgram(m_paths.TvAppPath, m_paths.AppFile, m_services.programFolder);
         // The name is the task's own: the editor keeps the one the recording was created with.
         recording::writeInto(task, recording::compose(recordingFromFields(), m_options.slots, paths),
-                             CurrentUserName());
+                             currentUserName());
         task.save();
         return task.status();
     } catch (const PlatformError &e) {

@@ -1,11 +1,12 @@
 #include "wakealarm.h"
 
+#include "currentuser.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace qvpvr {
@@ -29,8 +30,8 @@ int writeWhole(const QByteArray &path, const QByteArray &text)
 
 QString userName()
 {
-    const passwd *pw = ::getpwuid(::geteuid());
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("$USER");
+    const QString name = currentUserName();
+    return name.isEmpty() ? QStringLiteral("$USER") : name;
 }
 
 } // namespace
