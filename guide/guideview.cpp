@@ -315,7 +315,12 @@ void ProgrammeGuide::searchClicked()
 
 void ProgrammeGuide::search(const QString &text)
 {
-    m_found = m_store.search(text, true);
+    try {
+        m_found = m_store.search(text, true);
+    } catch (const guide::GuideError &e) {
+        m_state->setText(e.message()); // too many words, a damaged guide: the grid stays as it was
+        return;
+    }
     // What is over is no use to a recorder.
     const QDateTime now = m_now();
     m_found.erase(std::remove_if(m_found.begin(), m_found.end(), [&](const guide::Programme &p) { return p.stop <= now; }),
