@@ -1,6 +1,6 @@
 // qvguide: the programme guide from the command line. It fills the guide from an XMLTV listing
 // (a file, or the user's grabber run now or every day as a task) and shows what is in it.
-//   qvguide [--home DIR] import FILE | fetch | schedule-fetch HH:MM
+//   qvguide [--home DIR] import FILE | fetch [--scheduled] | schedule-fetch HH:MM
 //   qvguide [--home DIR] channels | now | search TEXT... | show --channel ID --from T --to T
 // Exit codes: 0 done, 1 the operation failed, 2 the command line is wrong.
 #include "channelmap.h"
@@ -52,7 +52,7 @@ constexpr int kDefaultGrabberSeconds = 900;
 constexpr int kDefaultLockWaitSeconds = 1800;
 constexpr int kDefaultRetryDelaySeconds = 600; // a scheduled fetch's wait before its second try
 const QString kLockFileName = QStringLiteral(".guide.lock");
-const QString kFetchFilePattern = QStringLiteral(".guide-fetch-*.xml");
+const QString kFetchFilePattern = QStringLiteral(".guide-fetch-*");
 
 QString errnoText(int error = errno)
 {
@@ -159,7 +159,10 @@ std::optional<ListingLimits> listingLimits(const QString &home, QString *problem
     limits.readTimeout = int(*timeout);
     limits.mostBytes = *mostMB << 20;
     limits.boundName = QStringLiteral("MaxListingMB= of [Guide] in ") + printable(iniPathIn(home));
-    const QStorageInfo storage(home);
+    QString existing = QFileInfo(home).absoluteFilePath(); // a data folder not yet made: where it will be
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    const QStorageInfo storage(existing);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() / 2 < limits.mostBytes) {
         limits.mostBytes = std::max<qint64>(storage.bytesAvailable() / 2, 1);
         limits.boundName = QStringLiteral("half the free space of ") + printable(home);
@@ -367,10 +370,12 @@ int fetch(const QString &home, bool scheduled)
     if (!listing.open())
         return fail(QStringLiteral("cannot write the listing in ") + printable(home) + QStringLiteral(": ")
                     + errnoText());
-    QTemporaryFile errors;
+    // Beside the listing, not in the temporary folder: a fetch killed outright leaves both where
+    // the next fetch clears them.
+    QTemporaryFile errors(QDir(home).filePath(QStringLiteral(".guide-fetch-XXXXXX.log")));
     if (!errors.open())
-        return fail(QStringLiteral("cannot keep the grabber's messages in ") + printable(QDir::tempPath())
-                    + QStringLiteral(": ") + errnoText());
+        return fail(QStringLiteral("cannot keep the grabber's messages in ") + printable(home) + QStringLiteral(": ")
+                    + errnoText());
 
     // The command is the user's own line for their grabber: a shell runs it, as it would at a
     // prompt. Files, not pipes: a grabber may write much, and nothing here has to keep up with it.
@@ -618,6 +623,14 @@ int main(int argc, char **argv)
             const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
             const QDateTime begin = QDateTime::fromString(p.value(from), format);
             const QDateTime end = QDateTime::fromString(p.value(to), format);
+            // A date and a time, each fine, that make no moment: the hour the clocks skip in spring.
+            for (const auto &[option, time] : {std::pair{&from, &begin}, std::pair{&to, &end}}) {
+                const QString text = p.value(*option);
+                if (!time->isValid() && QDate::fromString(text.section(u' ', 0, 0), QStringLiteral("yyyy-MM-dd")).isValid()
+                    && QTime::fromString(text.section(u' ', 1), QStringLiteral("HH:mm")).isValid())
+                    return usage(QStringLiteral("--%1 %2 is no time here: the clocks skip it when summer time begins")
+                                     .arg(option->names().constFirst(), printable(text)));
+            }
             if (!begin.isValid() || !end.isValid())
                 return usage(QStringLiteral("--from and --to take a local date and time such as \"2026-12-14 20:00\""));
             if (end <= begin)

@@ -59,7 +59,19 @@ constexpr int kSqliteNotADatabase = 26;
 
 int sqliteCode(const QSqlError &error)
 {
-    return error.nativeErrorCode().toInt() & 0xff; // the primary code of an extended one
+    if (const int code = error.nativeErrorCode().toInt(); code != 0)
+        return code & 0xff; // the primary code of an extended one
+    // Qt gives no code for a failed commit: SQLite's own words tell.
+    const QString text = error.databaseText();
+    if (text.startsWith(QLatin1String("database or disk is full")))
+        return kSqliteFull;
+    if (text.startsWith(QLatin1String("database disk image is malformed")))
+        return kSqliteCorrupt;
+    if (text.startsWith(QLatin1String("file is not a database")))
+        return kSqliteNotADatabase;
+    if (text.startsWith(QLatin1String("attempt to write a readonly database")))
+        return kSqliteReadOnly;
+    return 0;
 }
 
 bool isDamage(const QSqlError &error)
@@ -78,11 +90,20 @@ QString wordsOf(const QSqlError &error)
         words += QStringLiteral(" (the guide is damaged: the next qvguide import or fetch moves it aside and starts"
                                 " a new one)");
         break;
-    case kSqliteFull: words = QStringLiteral("No space left on device (the guide's folder is full)"); break;
+    case kSqliteFull: words = QStringLiteral("No space left on device"); break;
     case kSqliteReadOnly: words += QStringLiteral(" (the guide's folder cannot be written)"); break;
     default: break;
     }
     return words;
+}
+
+// A full disk said with the folder it is about: the guide's, which holds the staging table and
+// the log.
+GuideError whereFull(const GuideError &error, const QString &folder)
+{
+    if (!error.message().endsWith(QLatin1String("No space left on device")))
+        return error;
+    return GuideError(error.message() + QStringLiteral(" in %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 [[noreturn]] void failed(const QString &what, const QSqlError &error)
@@ -250,6 +271,7 @@ struct GuideStore::Impl
     QString connection;
     QSqlDatabase db;
     ChannelMap map;
+    QString folder; // for messages: where the guide's space runs out
     bool readOnly = false;
 };
 
@@ -272,6 +294,7 @@ GuideStore::GuideStore(const QString &databasePath) : d(new Impl)
     d->connection = QStringLiteral("qvguide-%1").arg(++connectionCount);
     try {
         d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
+        d->folder = QFileInfo(databasePath).absolutePath();
         d->readOnly = cannotWrite(databasePath);
         if (d->readOnly) {
             if (!QFileInfo::exists(databasePath))
@@ -515,20 +538,35 @@ ImportReport GuideStore::import(QIODevice &listing)
         titleQuery.finish();
         insert.finish();
         run(query, QStringLiteral("DROP TABLE import_listing"), what);
+    } catch (const GuideError &e) {
+        rollBack();
+        throw whereFull(e, d->folder);
     } catch (...) {
-        d->db.rollback();
+        rollBack();
         throw;
     }
     if (!d->db.commit()) {
         const QSqlError error = d->db.lastError();
-        d->db.rollback();
-        failed(what, error);
+        rollBack();
+        throw whereFull(GuideError(QStringLiteral("the programme guide cannot %1: %2").arg(what, wordsOf(error))),
+                        d->folder);
     }
-    // The write-ahead log holds the whole import once more: merged back and cut to nothing, it
-    // gives its space back (a reader still on the old pages only makes this do less).
+    giveLogSpaceBack();
+    return report;
+}
+
+void GuideStore::giveLogSpaceBack()
+{
+    // The write-ahead log holds the whole import once more, a failed one too: merged back and cut
+    // to nothing, it gives its space back (a reader still on the old pages only makes this do less).
     QSqlQuery checkpoint(d->db);
     checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    return report;
+}
+
+void GuideStore::rollBack()
+{
+    d->db.rollback();
+    giveLogSpaceBack();
 }
 
 void GuideStore::setChannelMap(ChannelMap map)

@@ -77,6 +77,9 @@ public:
     std::optional<QDateTime> lastStop() const;
 
 private:
+    void rollBack();
+    void giveLogSpaceBack();
+
     struct Impl;
     Impl *d;
 };

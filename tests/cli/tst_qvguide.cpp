@@ -207,6 +207,8 @@ private Q_SLOTS:
     void damagedGuide();
     void readOnlyFolder();
     void killedDuringFetch();
+    void springGap();
+    void fullFolder();
 };
 
 void TestQvguide::import_data()
@@ -865,6 +867,16 @@ void TestQvguide::damagedGuide()
     }
     guide.close();
 
+    // Reading cannot mend it; it says what will.
+    if (damage != u"truncated") {
+        const Run read = data.qvguide({"search", "news"});
+        QCOMPARE(read.code, 1);
+        QVERIFY2(read.err.endsWith("(the guide is damaged: the next qvguide import or fetch moves it aside and starts "
+                                   "a new one)\n")
+                     && read.err.count('\n') == 1,
+                 read.err.constData());
+    }
+
     const Run run = data.qvguide({"import", data.path(QStringLiteral("large.xml"))});
     QCOMPARE(run.code, 0);
     const QStringList aside = QDir(data.home()).entryList({QStringLiteral("guide.sqlite.damaged-*")});
@@ -949,12 +961,64 @@ void TestQvguide::killedDuringFetch()
     QVERIFY(p.waitForFinished(30000));
     QTRY_VERIFY2_WITH_TIMEOUT(!test::isAlive(grabber), "the grabber outlived qvguide", 30000);
     const QStringList left = QDir(data.home()).entryList({QStringLiteral(".guide-fetch-*")}, QDir::Files | QDir::Hidden);
-    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.size(), 2); // the listing and the grabber's messages
 
     data.write(QStringLiteral("qvsched.ini"), "[Guide]\nCommand=cat morning.xml\n");
     QCOMPARE(data.qvguide({"fetch"}).code, 0);
     QCOMPARE(QDir(data.home()).entryList({QStringLiteral(".guide-fetch-*")}, QDir::Files | QDir::Hidden),
              QStringList());
+}
+
+// Berlin's clocks go from 02:00 to 03:00 on 29 March 2026: 02:30 names no moment there.
+void TestQvguide::springGap()
+{
+    DataFolder data;
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    const auto restore = qScopeGuard([&] { qputenv("TZ", zone); });
+    const Run run =
+        data.qvguide({"show", "--channel", "a.example", "--from", "2026-03-29 02:30", "--to", "2026-03-29 04:00"});
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.err, QByteArray("qvguide: --from 2026-03-29 02:30 is no time here: the clocks skip it when summer "
+                                 "time begins\nTry: qvguide --help\n"));
+}
+
+// A data folder that fills up while the listing is stored: the words of the system, and where.
+void TestQvguide::fullFolder()
+{
+    DataFolder data;
+    // Long descriptions of words the text index has to keep apart: the guide takes about three
+    // times the listing (staged texts, programmes, index), the listing stays within half the space.
+    QByteArray xml = "<tv>\n";
+    const QDateTime from(QDate(2026, 12, 13), QTime(6, 0), Qt::UTC);
+    for (int i = 0; i < 250; ++i) {
+        QByteArray words;
+        for (int w = 0; w < 60; ++w)
+            words += "w" + QByteArray::number(i * 60 + w, 36) + ' ';
+        xml += "<programme start=\"" + from.addSecs(i * 1800).toString("yyyyMMddHHmmss").toLatin1() + "\" stop=\""
+               + from.addSecs(i * 1800 + 1800).toString("yyyyMMddHHmmss").toLatin1()
+               + "\" channel=\"a.example\"><title>Talk " + QByteArray::number(i) + "</title><desc>" + words
+               + "</desc></programme>\n";
+    }
+    xml += "</tv>\n";
+    QVERIFY2(xml.size() < 150 * 1024, QByteArray::number(xml.size()).constData());
+    const QString listing = data.write(QStringLiteral("listing.xml"), xml);
+    const QString home = data.path(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(home));
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {"-m", "sh", "-c",
+             "mount -t tmpfs -o size=320k tmpfs \"$1\" || exit 99; \"$3\" --home \"$1\" import \"$2\"; "
+             "echo \"exit $?\"; \"$3\" --home \"$1\" channels",
+             "sh", home, listing, binary("qvguide")});
+    QVERIFY(p.waitForFinished(120000));
+    if (p.exitCode() == 99)
+        QSKIP(qPrintable("no tmpfs in a namespace of its own: " + QString::fromLocal8Bit(p.readAllStandardError())));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             QStringLiteral("qvguide: %1: the programme guide cannot store the listing: No space left on device in %2\n")
+                 .arg(listing, home));
+    // The guide stays as it was, empty, and can be read.
+    QCOMPARE(linesOf(p.readAllStandardOutput()), (QStringList{"exit 1", "id\tname\tmapped"}));
 }
 
 QTEST_GUILESS_MAIN(TestQvguide)
