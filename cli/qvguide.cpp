@@ -120,9 +120,10 @@ public:
             if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
                 const QByteArray since = QByteArray::number(::getpid()) + ' '
                                          + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + '\n';
-                if (::ftruncate(m_fd, 0) == 0 && ::pwrite(m_fd, since.constData(), size_t(since.size()), 0) < 0) {
-                    // Only the waiting one's words would lack the time: no reason to stop.
-                }
+                // Unwritten, only the waiting one's words would lack the time: no reason to stop.
+                const bool noted = ::ftruncate(m_fd, 0) == 0
+                                   && ::pwrite(m_fd, since.constData(), size_t(since.size()), 0) == since.size();
+                Q_UNUSED(noted)
                 return QString();
             }
             if (errno != EWOULDBLOCK && errno != EINTR)
