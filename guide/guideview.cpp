@@ -318,7 +318,10 @@ void ProgrammeGuide::search(const QString &text)
     try {
         m_found = m_store.search(text, true);
     } catch (const guide::GuideError &e) {
-        m_state->setText(e.message()); // too many words, a damaged guide: the grid stays as it was
+        // Too many words, a damaged guide: said as a sentence, and what was shown stays.
+        QString sentence = e.message();
+        sentence[0] = sentence[0].toUpper();
+        m_state->setText(sentence + u'.');
         return;
     }
     // What is over is no use to a recorder.
