@@ -1,6 +1,6 @@
 // qvguide: the programme guide from the command line. It fills the guide from an XMLTV listing
 // (a file, or the user's grabber run now or every day as a task) and shows what is in it.
-//   qvguide [--home DIR] import FILE | fetch | schedule-fetch HH:MM
+//   qvguide [--home DIR] import FILE | fetch [--scheduled] | schedule-fetch HH:MM
 //   qvguide [--home DIR] channels | now | search TEXT... | show --channel ID --from T --to T
 // Exit codes: 0 done, 1 the operation failed, 2 the command line is wrong.
 #include "channelmap.h"
@@ -9,22 +9,34 @@
 #include "error.h"
 #include "guidestore.h"
 #include "inifile.h"
+#include "listinginput.h"
 #include "localtaskstore.h"
 #include "printable.h"
 #include "taskscheduler.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qvpvr;
@@ -36,6 +48,16 @@ enum Exit { Done = 0, Failed = 1, Usage = 2 };
 
 const QString kRefreshTaskName = QStringLiteral("Programme guide refresh");
 constexpr int kDefaultGrabberSeconds = 900;
+// A fetch holds the lock for its grabber's Timeout and its import: a second one waits that long.
+constexpr int kDefaultLockWaitSeconds = 1800;
+constexpr int kDefaultRetryDelaySeconds = 600; // a scheduled fetch's wait before its second try
+const QString kLockFileName = QStringLiteral(".guide.lock");
+const QString kFetchFilePattern = QStringLiteral(".guide-fetch-*");
+
+QString errnoText(int error = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 int fail(const QString &why)
 {
@@ -51,6 +73,109 @@ QString timeText(const QDateTime &t)
 QString iniPathIn(const QString &home)
 {
     return QDir(home).filePath(QStringLiteral("qvsched.ini"));
+}
+
+// A whole number of [Guide] in qvsched.ini, from 1 to most; the fallback when it is not set.
+// Nothing, with why in *problem, when it is set to anything else.
+std::optional<qint64> guideSetting(const QString &home, const QString &key, qint64 fallback, qint64 most,
+                                   const QString &unit, QString *problem)
+{
+    const QString iniPath = iniPathIn(home);
+    const auto text = ini::readValue(iniPath, GuideSection, key);
+    if (!text || text->isEmpty())
+        return fallback;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok);
+    if (ok && value >= 1 && value <= most)
+        return value;
+    *problem = QStringLiteral("%1= in the [Guide] section of %2 takes whole %3, not %4")
+                   .arg(key, printable(iniPath), unit, printable(*text));
+    return std::nullopt;
+}
+
+// Imports one at a time: the lock file of the data folder, held with flock while a listing is
+// fetched or stored. Its text says since when, for the one who waits. The file stays: taken away,
+// a third import could lock a new file while the second still holds the old one.
+class ImportLock
+{
+public:
+    ImportLock() = default;
+    ~ImportLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // the lock goes with the descriptor
+    }
+    ImportLock(const ImportLock &) = delete;
+    ImportLock &operator=(const ImportLock &) = delete;
+
+    // Waits at most seconds for the lock. Empty when it is held, else why not.
+    QString take(const QString &home, int seconds)
+    {
+        const QString path = QDir(home).filePath(kLockFileName);
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return QStringLiteral("cannot open %1: %2").arg(printable(path), errnoText());
+        const QDeadlineTimer deadline(qint64(seconds) * 1000);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                const QByteArray since = QByteArray::number(::getpid()) + ' '
+                                         + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + '\n';
+                // Unwritten, only the waiting one's words would lack the time: no reason to stop.
+                const bool noted = ::ftruncate(m_fd, 0) == 0
+                                   && ::pwrite(m_fd, since.constData(), size_t(since.size()), 0) == since.size();
+                Q_UNUSED(noted)
+                return QString();
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return QStringLiteral("cannot lock %1: %2").arg(printable(path), errnoText());
+            if (deadline.hasExpired())
+                break;
+            QThread::msleep(200);
+        }
+        char text[64] = {};
+        const ssize_t n = ::pread(m_fd, text, sizeof text - 1, 0);
+        const QList<QByteArray> fields = QByteArray(text, n > 0 ? int(n) : 0).trimmed().split(' ');
+        const qint64 since = fields.value(1).toLongLong();
+        const qint64 minutes = since > 0 ? std::max<qint64>(0, QDateTime::currentSecsSinceEpoch() - since) / 60 : 0;
+        ::close(m_fd);
+        m_fd = -1;
+        return QStringLiteral("another import of the guide has run for %1 minutes; try again later").arg(minutes);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The most a listing may be: MaxListingMB= of [Guide], and half the space free in the data
+// folder, the other half being for the guide it becomes. Nothing, with why, for a bad setting.
+std::optional<ListingLimits> listingLimits(const QString &home, QString *problem)
+{
+    ListingLimits limits;
+    const auto mostMB = guideSetting(home, QStringLiteral("MaxListingMB"), DefaultMostListingMB, qint64(1) << 30,
+                                     QStringLiteral("megabytes"), problem);
+    const auto timeout = guideSetting(home, QStringLiteral("ReadTimeout"), DefaultReadTimeout, INT_MAX / 1000,
+                                      QStringLiteral("seconds"), problem);
+    if (!mostMB || !timeout)
+        return std::nullopt;
+    limits.readTimeout = int(*timeout);
+    limits.mostBytes = *mostMB << 20;
+    limits.boundName = QStringLiteral("MaxListingMB= of [Guide] in ") + printable(iniPathIn(home));
+    QString existing = QFileInfo(home).absoluteFilePath(); // a data folder not yet made: where it will be
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    const QStorageInfo storage(existing);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() / 2 < limits.mostBytes) {
+        limits.mostBytes = std::max<qint64>(storage.bytesAvailable() / 2, 1);
+        limits.boundName = QStringLiteral("half the free space of ") + printable(home);
+    }
+    return limits;
+}
+
+int lockWaitSeconds(const QString &home, QString *problem)
+{
+    return int(guideSetting(home, QStringLiteral("LockWait"), kDefaultLockWaitSeconds, INT_MAX / 1000,
+                            QStringLiteral("seconds"), problem)
+                   .value_or(-1));
 }
 
 // The read commands leave a missing guide missing: they neither create the database nor fail.
@@ -71,13 +196,16 @@ int printProgrammes(const std::vector<Programme> &programmes)
     return Done;
 }
 
+// Stores a listing; the caller holds the import lock. A damaged guide is set aside first, and
+// said so once: the import then starts a new one.
 int importListing(QIODevice &listing, const QString &home, const QString &source)
 {
-    if (const QString problem = prepareDataFolder(home); !problem.isEmpty())
-        return fail(printable(problem));
     ImportReport report;
     try {
-        GuideStore store(GuideStore::pathIn(home));
+        const QString path = GuideStore::pathIn(home);
+        if (const QString setAside = GuideStore::setAsideIfDamaged(path); !setAside.isEmpty())
+            err() << "qvguide: " << printable(setAside) << '\n';
+        GuideStore store(path);
         report = store.import(listing); // the channel map plays no part in storing
     } catch (const GuideError &e) {
         return fail(source + QStringLiteral(": ") + printable(e.message()));
@@ -90,32 +218,26 @@ int importListing(QIODevice &listing, const QString &home, const QString &source
     return Done;
 }
 
+// A listing is read as it comes, never copied first: a pipe's writer that stalls is given up
+// after ReadTimeout=, one that writes without end at the listing's bound.
 int importFile(const QString &fileName, const QString &home)
 {
-    if (fileName != QLatin1String("-")) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read ") + printable(fileName) + QStringLiteral(": ")
-                        + file.errorString());
-        return importListing(file, home, printable(fileName));
-    }
-    // A pipe is copied whole first: the reader then never waits on a writer that stalls halfway.
-    QFile input;
-    QTemporaryFile copy;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read the standard input: ") + input.errorString());
-    if (!copy.open())
-        return fail(QStringLiteral("cannot keep the standard input: ") + copy.errorString());
-    char buffer[65536];
-    for (qint64 n; (n = input.read(buffer, sizeof buffer)) != 0;) {
-        if (n < 0)
-            return fail(QStringLiteral("cannot read the standard input: ") + input.errorString());
-        if (copy.write(buffer, n) != n)
-            return fail(QStringLiteral("cannot keep the standard input: ") + copy.errorString());
-    }
-    if (!copy.flush() || !copy.seek(0))
-        return fail(QStringLiteral("cannot keep the standard input: ") + copy.errorString());
-    return importListing(copy, home, QStringLiteral("standard input"));
+    QString problem;
+    const std::optional<ListingLimits> limits = listingLimits(home, &problem);
+    const int lockWait = lockWaitSeconds(home, &problem);
+    if (!limits || lockWait < 0)
+        return fail(problem);
+    QFile file(fileName);
+    const bool standardInput = fileName == QLatin1String("-");
+    if (!standardInput && !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(QStringLiteral("cannot read ") + printable(fileName) + QStringLiteral(": ") + file.errorString());
+    if (const QString why = prepareDataFolder(home); !why.isEmpty())
+        return fail(printable(why));
+    ImportLock lock;
+    if (const QString why = lock.take(home, lockWait); !why.isEmpty())
+        return fail(why);
+    ListingInput input(standardInput ? STDIN_FILENO : file.handle(), *limits);
+    return importListing(input, home, standardInput ? QStringLiteral("standard input") : printable(fileName));
 }
 
 // While the grabber runs in a process group of its own, a signal that ends qvguide ends the
@@ -148,7 +270,64 @@ QString lastLineOf(QFile &errors)
     return QString();
 }
 
-int fetch(const QString &home)
+// The parent of a process, from /proc/PID/stat ("pid (comm) state ppid ..."; comm may hold
+// blanks and parentheses, so the fields count from its last parenthesis); 0 when it is gone.
+pid_t parentOf(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.read(4096);
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 ? 0 : pid_t(text.mid(close + 2).split(' ').value(1).toInt());
+}
+
+// qvguide is a subreaper while it fetches: whatever the grabber started and left behind, in a
+// session or group of its own or as a daemon, comes back to it as a child. Each is killed and
+// reaped, again and again, until none is left (a dying one's children come back in turn).
+void endLeftovers()
+{
+    const QString self = QString::number(::getpid());
+    for (int round = 0; round < 10000; ++round) {
+        QList<pid_t> left;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            entry.toInt(&number);
+            if (number && QString::number(parentOf(entry)) == self)
+                left.append(pid_t(entry.toInt()));
+        }
+        if (left.isEmpty())
+            return;
+        for (const pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : left)
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR)
+                ;
+    }
+}
+
+// A fetch that died (killed with SIGKILL, the PC switched off) leaves its listing behind. Whoever
+// holds the import lock knows that no other fetch is writing one.
+void removeStaleListings(const QString &home)
+{
+    for (const QFileInfo &file : QDir(home).entryInfoList({kFetchFilePattern}, QDir::Files | QDir::Hidden))
+        QFile::remove(file.absoluteFilePath());
+}
+
+// The grabber's first process: a shell that runs the user's command in the background and waits
+// for it. SIGTERM (what the kernel sends it when qvguide dies, however) makes it kill its whole
+// process group, the command and what the command started in it; a kill by SIGKILL could not be
+// passed on. The command's status comes back as its own: a signal that ended the command ends the
+// shell too.
+const QString kGrabberShell = QStringLiteral(
+    "trap 'kill -KILL 0' TERM\n"
+    "/bin/sh -c \"$1\" &\n"
+    "wait $! 2>/dev/null\n"
+    "status=$?\n"
+    "if [ $status -gt 128 ] && [ $status -lt 160 ]; then trap - TERM; kill -$((status - 128)) $$; fi\n"
+    "exit $status\n");
+
+int fetch(const QString &home, bool scheduled)
 {
     const QString iniPath = iniPathIn(home);
     const QString command = ini::readValue(iniPath, GuideSection, QStringLiteral("Command")).value_or(QString());
@@ -163,14 +342,41 @@ int fetch(const QString &home)
             return fail(QStringLiteral("Timeout= in the [Guide] section of ") + printable(iniPath)
                         + QStringLiteral(" takes whole seconds, not ") + printable(*timeout));
     }
+    QString problem;
+    const std::optional<ListingLimits> limits = listingLimits(home, &problem);
+    const int lockWait = lockWaitSeconds(home, &problem);
+    const qint64 retryDelay = guideSetting(home, QStringLiteral("RetryDelay"), kDefaultRetryDelaySeconds,
+                                           INT_MAX / 1000, QStringLiteral("seconds"), &problem)
+                                  .value_or(-1);
+    if (!limits || lockWait < 0 || retryDelay < 0)
+        return fail(problem);
+    if (const QString why = prepareDataFolder(home); !why.isEmpty())
+        return fail(printable(why));
+
+    ImportLock lock;
+    QString locked = lock.take(home, lockWait);
+    // The daily refresh runs unattended: met by a long import, it tries once more later rather
+    // than leave the guide a day older.
+    if (!locked.isEmpty() && scheduled && locked.startsWith(QLatin1String("another import"))) {
+        err() << "qvguide: " << locked.section(u';', 0, 0) << "; trying once more in " << retryDelay << " s\n";
+        err().flush();
+        QThread::sleep(unsigned(retryDelay));
+        locked = lock.take(home, lockWait);
+    }
+    if (!locked.isEmpty())
+        return fail(locked);
+    removeStaleListings(home);
 
     QTemporaryFile listing(QDir(home).filePath(QStringLiteral(".guide-fetch-XXXXXX.xml")));
     if (!listing.open())
         return fail(QStringLiteral("cannot write the listing in ") + printable(home) + QStringLiteral(": ")
-                    + listing.errorString());
-    QTemporaryFile errors;
+                    + errnoText());
+    // Beside the listing, not in the temporary folder: a fetch killed outright leaves both where
+    // the next fetch clears them.
+    QTemporaryFile errors(QDir(home).filePath(QStringLiteral(".guide-fetch-XXXXXX.log")));
     if (!errors.open())
-        return fail(QStringLiteral("cannot keep the grabber's messages: ") + errors.errorString());
+        return fail(QStringLiteral("cannot keep the grabber's messages in ") + printable(home) + QStringLiteral(": ")
+                    + errnoText());
 
     // The command is the user's own line for their grabber: a shell runs it, as it would at a
     // prompt. Files, not pipes: a grabber may write much, and nothing here has to keep up with it.
@@ -182,10 +388,21 @@ int fetch(const QString &home)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QVPVR_HOME"), QFileInfo(home).absoluteFilePath());
     grabber.setProcessEnvironment(environment);
-    // A group of its own, so that what the grabber starts ends with it.
-    grabber.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // One byte past the bound, so that the reader tells a listing of the bound from a larger one.
+    const rlim_t mostBytes = rlim_t(limits->mostBytes + 1);
+    const pid_t parent = ::getpid();
+    grabber.setChildProcessModifier([mostBytes, parent] {
+        ::setpgid(0, 0); // a group of its own, so that what the grabber starts ends with it
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM); // and the grabber with qvguide, however that ends
+        if (::getppid() != parent)
+            ::_exit(127);
+        // The kernel stops a listing that would fill the data folder as it is written.
+        const rlimit size{mostBytes, mostBytes};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    });
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     g_listingPath = QFile::encodeName(listing.fileName());
-    grabber.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    grabber.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), kGrabberShell, QStringLiteral("sh"), command});
     if (!grabber.waitForStarted(-1))
         return fail(QStringLiteral("the grabber could not be started: ") + grabber.errorString());
     g_grabberGroup = pid_t(grabber.processId());
@@ -198,12 +415,17 @@ int fetch(const QString &home)
     ::kill(-g_grabberGroup, SIGKILL);
     if (!inTime)
         grabber.waitForFinished(-1);
+    endLeftovers();
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
     g_grabberGroup = 0;
 
     QString why;
-    if (!inTime)
+    if (QFileInfo(listing.fileName()).size() > limits->mostBytes)
+        why = QStringLiteral("the grabber's listing grew larger than %1 MB (%2) and was stopped")
+                  .arg(limits->mostBytes >> 20)
+                  .arg(limits->boundName);
+    else if (!inTime)
         why = QStringLiteral("the grabber did not finish within %1 s").arg(seconds);
     else if (grabber.exitStatus() == QProcess::CrashExit)
         why = QStringLiteral("the grabber was killed by signal %1").arg(grabber.exitCode());
@@ -215,9 +437,10 @@ int fetch(const QString &home)
         return fail(why);
     }
     QFile written(listing.fileName());
-    if (!written.open(QIODevice::ReadOnly))
+    if (!written.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("cannot read the grabber's listing: ") + written.errorString());
-    return importListing(written, home, QStringLiteral("the grabber's listing"));
+    ListingInput input(written.handle(), *limits);
+    return importListing(input, home, QStringLiteral("the grabber's listing"));
 }
 
 // An argument of a task's parameter line, which the task service splits as a Windows program's
@@ -250,7 +473,7 @@ QString userName()
 
 int scheduleFetch(const QString &home, bool homeGiven, const QTime &at)
 {
-    QString parameters = QStringLiteral("fetch");
+    QString parameters = QStringLiteral("fetch --scheduled");
     // The service starts the task from the user's home folder: the data folder goes in whole.
     if (homeGiven)
         parameters =
@@ -336,7 +559,10 @@ int main(int argc, char **argv)
                                   QStringLiteral("YYYY-MM-DD HH:MM"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("show: until this local time."),
                                 QStringLiteral("YYYY-MM-DD HH:MM"));
-    for (const auto &o : {homeOption, channel, from, to})
+    const QCommandLineOption scheduled(QStringLiteral("scheduled"),
+                                       QStringLiteral("fetch: run as the daily task; met by another import, it "
+                                                      "tries once more later."));
+    for (const auto &o : {homeOption, channel, from, to, scheduled})
         p.addOption(o);
     p.addPositionalArgument(QStringLiteral("command"),
                             QStringLiteral("import, fetch, schedule-fetch, channels, now, search or show"));
@@ -358,6 +584,8 @@ int main(int argc, char **argv)
     const bool isShow = command == QLatin1String("show");
     if (!isShow && (p.isSet(channel) || p.isSet(from) || p.isSet(to)))
         return usage(QStringLiteral("--channel, --from and --to belong to show"));
+    if (command != QLatin1String("fetch") && p.isSet(scheduled))
+        return usage(QStringLiteral("--scheduled belongs to fetch"));
 
     try {
         if (command == QLatin1String("import")) {
@@ -366,7 +594,7 @@ int main(int argc, char **argv)
             return importFile(words.at(1), home);
         }
         if (command == QLatin1String("fetch") && words.size() == 1)
-            return fetch(home);
+            return fetch(home, p.isSet(scheduled));
         if (command == QLatin1String("schedule-fetch")) {
             static const QRegularExpression hhmm(QStringLiteral("^(\\d{1,2}):(\\d\\d)$"));
             const QRegularExpressionMatch m = hhmm.match(words.value(1));
@@ -396,6 +624,14 @@ int main(int argc, char **argv)
             const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
             const QDateTime begin = QDateTime::fromString(p.value(from), format);
             const QDateTime end = QDateTime::fromString(p.value(to), format);
+            // A date and a time, each fine, that make no moment: the hour the clocks skip in spring.
+            for (const auto &[option, time] : {std::pair{&from, &begin}, std::pair{&to, &end}}) {
+                const QString text = p.value(*option);
+                if (!time->isValid() && QDate::fromString(text.section(u' ', 0, 0), QStringLiteral("yyyy-MM-dd")).isValid()
+                    && QTime::fromString(text.section(u' ', 1), QStringLiteral("HH:mm")).isValid())
+                    return usage(QStringLiteral("--%1 %2 is no time here: the clocks skip it when summer time begins")
+                                     .arg(option->names().constFirst(), printable(text)));
+            }
             if (!begin.isValid() || !end.isValid())
                 return usage(QStringLiteral("--from and --to take a local date and time such as \"2026-12-14 20:00\""));
             if (end <= begin)

@@ -315,7 +315,15 @@ void ProgrammeGuide::searchClicked()
 
 void ProgrammeGuide::search(const QString &text)
 {
-    m_found = m_store.search(text, true);
+    try {
+        m_found = m_store.search(text, true);
+    } catch (const guide::GuideError &e) {
+        // Too many words, a damaged guide: said as a sentence, and what was shown stays.
+        QString sentence = e.message();
+        sentence[0] = sentence[0].toUpper();
+        m_state->setText(sentence + u'.');
+        return;
+    }
     // What is over is no use to a recorder.
     const QDateTime now = m_now();
     m_found.erase(std::remove_if(m_found.begin(), m_found.end(), [&](const guide::Programme &p) { return p.stop <= now; }),

@@ -3,16 +3,22 @@
 #include "xmltvreader.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <unistd.h>
 
 namespace qvpvr::guide {
 
@@ -46,9 +52,63 @@ const QString kColumns =
 
 std::atomic<int> connectionCount{0};
 
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteNotADatabase = 26;
+
+int sqliteCode(const QSqlError &error)
+{
+    if (const int code = error.nativeErrorCode().toInt(); code != 0)
+        return code & 0xff; // the primary code of an extended one
+    // Qt gives no code for a failed commit: SQLite's own words tell.
+    const QString text = error.databaseText();
+    if (text.startsWith(QLatin1String("database or disk is full")))
+        return kSqliteFull;
+    if (text.startsWith(QLatin1String("database disk image is malformed")))
+        return kSqliteCorrupt;
+    if (text.startsWith(QLatin1String("file is not a database")))
+        return kSqliteNotADatabase;
+    if (text.startsWith(QLatin1String("attempt to write a readonly database")))
+        return kSqliteReadOnly;
+    return 0;
+}
+
+bool isDamage(const QSqlError &error)
+{
+    const int code = sqliteCode(error);
+    return code == kSqliteCorrupt || code == kSqliteNotADatabase;
+}
+
+// SQLite's own words, without the driver's ("Unable to fetch row"), and what to do.
+QString wordsOf(const QSqlError &error)
+{
+    QString words = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    switch (sqliteCode(error)) {
+    case kSqliteCorrupt:
+    case kSqliteNotADatabase:
+        words += QStringLiteral(" (the guide is damaged: the next qvguide import or fetch moves it aside and starts"
+                                " a new one)");
+        break;
+    case kSqliteFull: words = QStringLiteral("No space left on device"); break;
+    case kSqliteReadOnly: words += QStringLiteral(" (the guide's folder cannot be written)"); break;
+    default: break;
+    }
+    return words;
+}
+
+// A full disk said with the folder it is about: the guide's, which holds the staging table and
+// the log.
+GuideError whereFull(const GuideError &error, const QString &folder)
+{
+    if (!error.message().endsWith(QLatin1String("No space left on device")))
+        return error;
+    return GuideError(error.message() + QStringLiteral(" in %1").arg(QDir::toNativeSeparators(folder)));
+}
+
 [[noreturn]] void failed(const QString &what, const QSqlError &error)
 {
-    throw GuideError(QStringLiteral("the programme guide cannot %1: %2").arg(what, error.text()));
+    throw GuideError(QStringLiteral("the programme guide cannot %1: %2").arg(what, wordsOf(error)));
 }
 
 void run(QSqlQuery &query, const QString &what)
@@ -98,12 +158,12 @@ std::vector<Programme> programmesOf(QSqlQuery &query)
     return list;
 }
 
+// What an import keeps in memory of a programme; its texts wait in the staging table.
 struct Entry
 {
     qint64 start; // UTC seconds
     qint64 stop;  // UTC seconds; kNoStop until the next start gives it
-    int order;    // place in the listing: the later says the last word
-    Programme programme;
+    int order;    // place in the listing, the staging row's id: the later says the last word
 };
 
 struct ListedChannel
@@ -121,7 +181,9 @@ void noteSkipped(ImportReport &report, const QString &why)
 }
 
 // Start order, each with a stop, none overlapping another: what a channel of the listing says.
-void resolve(std::vector<Entry> &entries, ImportReport &report)
+// titleOf gives the title of the programme listed at a place, for the reasons kept.
+void resolve(std::vector<Entry> &entries, const QString &channelId, ImportReport &report,
+             const std::function<QString(int)> &titleOf)
 {
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         return a.start != b.start ? a.start < b.start : a.order < b.order;
@@ -137,8 +199,12 @@ void resolve(std::vector<Entry> &entries, ImportReport &report)
     std::erase_if(entries, [&](const Entry &e) {
         if (e.stop != kNoStop)
             return false;
+        if (report.skippedWhy.size() >= kReasonsKept) {
+            ++report.skipped;
+            return true;
+        }
         noteSkipped(report, QStringLiteral("programme \"%1\" on %2 has no stop time and nothing follows it")
-                                .arg(e.programme.title, e.programme.channelId));
+                                .arg(titleOf(e.order), channelId));
         return true;
     });
 
@@ -205,21 +271,51 @@ struct GuideStore::Impl
     QString connection;
     QSqlDatabase db;
     ChannelMap map;
+    QString folder; // for messages: where the guide's space runs out
+    bool readOnly = false;
 };
+
+namespace {
+
+// Neither the folder nor the file can be written (a read-only mount, a shared folder): WAL's
+// shared-memory file cannot be made there, so the guide is read as a file nothing changes.
+bool cannotWrite(const QString &databasePath)
+{
+    const QByteArray file = QFile::encodeName(databasePath);
+    const QByteArray folder = QFile::encodeName(QFileInfo(databasePath).absolutePath());
+    return ::access(folder.constData(), W_OK) != 0 || (::access(file.constData(), F_OK) == 0
+                                                       && ::access(file.constData(), W_OK) != 0);
+}
+
+} // namespace
 
 GuideStore::GuideStore(const QString &databasePath) : d(new Impl)
 {
     d->connection = QStringLiteral("qvguide-%1").arg(++connectionCount);
     try {
         d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
-        d->db.setDatabaseName(databasePath);
-        // The window and the command line may read while an import writes.
-        d->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        d->folder = QFileInfo(databasePath).absolutePath();
+        d->readOnly = cannotWrite(databasePath);
+        if (d->readOnly) {
+            if (!QFileInfo::exists(databasePath))
+                throw GuideError(QStringLiteral("the programme guide cannot be made in %1: the folder cannot be written")
+                                     .arg(QDir::toNativeSeparators(QFileInfo(databasePath).absolutePath())));
+            // Every import ends with its log merged back, so the file alone holds the whole guide.
+            d->db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(databasePath).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                                  + QStringLiteral("?immutable=1"));
+            d->db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        } else {
+            d->db.setDatabaseName(databasePath);
+            // The window and the command line may read while an import writes.
+            d->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        }
         if (!d->db.open())
             failed(QStringLiteral("open %1").arg(QDir::toNativeSeparators(databasePath)), d->db.lastError());
         QSqlQuery query(d->db);
-        run(query, QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("be opened"));
-        run(query, QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("be opened"));
+        if (!d->readOnly) {
+            run(query, QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("be opened"));
+            run(query, QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("be opened"));
+        }
         // An import writes the programme table, two indexes and the text index at once: with
         // SQLite's small default cache it spills pages and takes twice as long.
         run(query, QStringLiteral("PRAGMA cache_size=-65536"), QStringLiteral("be opened")); // KiB
@@ -228,6 +324,9 @@ GuideStore::GuideStore(const QString &databasePath) : d(new Impl)
         query.finish();
         if (version > kSchemaVersion)
             throw GuideError(QStringLiteral("the programme guide %1 was written by a newer version of the program")
+                                 .arg(QDir::toNativeSeparators(databasePath)));
+        if (version < kSchemaVersion && d->readOnly)
+            throw GuideError(QStringLiteral("the programme guide %1 is empty, and its folder cannot be written")
                                  .arg(QDir::toNativeSeparators(databasePath)));
         if (version < kSchemaVersion) {
             if (!d->db.transaction())
@@ -261,75 +360,151 @@ QString GuideStore::pathIn(const QString &dataFolder)
     return QDir(dataFolder).filePath(GuideFileName);
 }
 
+QString GuideStore::setAsideIfDamaged(const QString &databasePath)
+{
+    if (!QFileInfo(databasePath).isFile() || QFileInfo(databasePath).size() == 0)
+        return QString();
+    QString problem;
+    {
+        const QString connection = QStringLiteral("qvguide-check-%1").arg(++connectionCount);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(databasePath);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            if (!db.open()) {
+                if (isDamage(db.lastError()))
+                    problem = db.lastError().databaseText();
+            } else {
+                QSqlQuery query(db);
+                // The quick check reads every page once: a second or two for the largest guide.
+                if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next()) {
+                    if (isDamage(query.lastError()))
+                        problem = query.lastError().databaseText();
+                } else if (query.value(0).toString() != QLatin1String("ok")) {
+                    problem = query.value(0).toString();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    if (problem.isEmpty())
+        return QString();
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = databasePath + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = databasePath + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(databasePath, aside))
+        throw GuideError(QStringLiteral("the programme guide %1 is damaged (%2) and cannot be moved aside: %3")
+                             .arg(QDir::toNativeSeparators(databasePath), problem,
+                                  QString::fromLocal8Bit(std::strerror(errno))));
+    // The log belongs to the damaged file; the shared memory is only rebuilt from both.
+    QFile::rename(databasePath + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(databasePath + QStringLiteral("-shm"));
+    return QStringLiteral("the programme guide was damaged (%1): it was moved to %2 and a new guide started")
+        .arg(problem, QDir::toNativeSeparators(aside));
+}
+
 ImportReport GuideStore::import(QIODevice &listing)
 {
-    std::vector<ListedChannel> listed;
-    QHash<QString, size_t> indexOf;
-    size_t last = 0;
-    const auto channelNamed = [&](const QString &id) -> ListedChannel & {
-        if (last < listed.size() && listed[last].channel.id == id)
-            return listed[last]; // a listing mostly runs channel by channel
-        const auto found = indexOf.constFind(id);
-        if (found != indexOf.cend()) {
-            last = *found;
-        } else {
-            last = listed.size();
-            indexOf.insert(id, last);
-            listed.push_back(ListedChannel{Channel{id, id, QString()}, false, {}});
-        }
-        return listed[last];
-    };
-    int order = 0;
-    const ReadResult read = XmltvReader::read(
-        listing,
-        [&](Channel &&channel) {
-            ListedChannel &c = channelNamed(channel.id);
-            if (!c.defined) {
-                c.channel.name = std::move(channel.name);
-                c.defined = true;
-            }
-        },
-        [&](Programme &&p) {
-            if (order >= MostProgrammes)
-                throw GuideError(QStringLiteral("the listing holds more than %1 programmes: import it in parts")
-                                     .arg(QLocale(QLocale::English).toString(MostProgrammes)));
-            ListedChannel &c = channelNamed(p.channelId);
-            const qint64 start = p.start.toSecsSinceEpoch();
-            const qint64 stop = p.stop.isValid() ? p.stop.toSecsSinceEpoch() : kNoStop;
-            c.entries.push_back(Entry{start, stop, order++, std::move(p)});
-        });
-
-    ImportReport report;
-    report.skipped = read.skipped;
-    report.skippedWhy = read.skippedWhy;
-    report.channels = int(listed.size());
-    for (ListedChannel &c : listed)
-        resolve(c.entries, report);
-
     const QString what = QStringLiteral("store the listing");
+    if (d->readOnly)
+        throw GuideError(QStringLiteral("the programme guide cannot store the listing: its folder cannot be written"));
+    // One transaction from the first byte read: the listing's texts wait in a staging table of the
+    // guide (on disk, not in memory), and a listing that fails halfway leaves the guide as it was.
     if (!d->db.transaction())
         failed(what, d->db.lastError());
+    ImportReport report;
     try {
+        QSqlQuery query(d->db);
+        run(query, QStringLiteral("DROP TABLE IF EXISTS import_listing"), what);
+        run(query,
+            QStringLiteral("CREATE TABLE import_listing(id INTEGER PRIMARY KEY, title TEXT, subtitle TEXT,"
+                           " description TEXT, categories TEXT, episode TEXT)"),
+            what);
+        QSqlQuery stage = prepared(
+            d->db,
+            QStringLiteral("INSERT INTO import_listing(id, title, subtitle, description, categories, episode)"
+                           " VALUES (?, ?, ?, ?, ?, ?)"),
+            what);
+
+        std::vector<ListedChannel> listed;
+        QHash<QString, size_t> indexOf;
+        size_t last = 0;
+        const auto channelNamed = [&](const QString &id) -> ListedChannel & {
+            if (last < listed.size() && listed[last].channel.id == id)
+                return listed[last]; // a listing mostly runs channel by channel
+            const auto found = indexOf.constFind(id);
+            if (found != indexOf.cend()) {
+                last = *found;
+            } else {
+                last = listed.size();
+                indexOf.insert(id, last);
+                listed.push_back(ListedChannel{Channel{id, id, QString()}, false, {}});
+            }
+            return listed[last];
+        };
+        int order = 0;
+        const ReadResult read = XmltvReader::read(
+            listing,
+            [&](Channel &&channel) {
+                ListedChannel &c = channelNamed(channel.id);
+                if (!c.defined) {
+                    c.channel.name = std::move(channel.name);
+                    c.defined = true;
+                }
+            },
+            [&](Programme &&p) {
+                if (order >= MostProgrammes)
+                    throw GuideError(QStringLiteral("the listing holds more than %1 programmes: import it in parts")
+                                         .arg(QLocale(QLocale::English).toString(MostProgrammes)));
+                ListedChannel &c = channelNamed(p.channelId);
+                const qint64 start = p.start.toSecsSinceEpoch();
+                const qint64 stop = p.stop.isValid() ? p.stop.toSecsSinceEpoch() : kNoStop;
+                stage.bindValue(0, order);
+                stage.bindValue(1, p.title);
+                stage.bindValue(2, p.subTitle);
+                stage.bindValue(3, p.description);
+                stage.bindValue(4, p.categories.isEmpty() ? QString() : p.categories.join(kCategorySeparator));
+                stage.bindValue(5, p.episode);
+                run(stage, what);
+                c.entries.push_back(Entry{start, stop, order++});
+            });
+
+        report.skipped = read.skipped;
+        report.skippedWhy = read.skippedWhy;
+        report.channels = int(listed.size());
+        QSqlQuery titleQuery = prepared(d->db, QStringLiteral("SELECT title FROM import_listing WHERE id = ?"), what);
+        const auto titleOf = [&](int place) {
+            titleQuery.bindValue(0, place);
+            run(titleQuery, what);
+            const QString title = titleQuery.next() ? titleQuery.value(0).toString() : QString();
+            titleQuery.finish();
+            return title;
+        };
+        for (ListedChannel &c : listed)
+            resolve(c.entries, c.channel.id, report, titleOf);
+
         QHash<QString, int> positions;
         int nextPosition = 0;
-        {
-            QSqlQuery query(d->db);
-            query.setForwardOnly(true);
-            run(query, QStringLiteral("SELECT id, position FROM channel"), what);
-            while (query.next()) {
-                const int position = query.value(1).toInt();
-                positions.insert(query.value(0).toString(), position);
-                nextPosition = std::max(nextPosition, position + 1);
-            }
+        query.setForwardOnly(true);
+        run(query, QStringLiteral("SELECT id, position FROM channel"), what);
+        while (query.next()) {
+            const int position = query.value(1).toInt();
+            positions.insert(query.value(0).toString(), position);
+            nextPosition = std::max(nextPosition, position + 1);
         }
+        query.finish();
         QSqlQuery addChannel =
             prepared(d->db, QStringLiteral("INSERT INTO channel(id, name, position) VALUES (?, ?, ?)"), what);
         QSqlQuery renameChannel = prepared(d->db, QStringLiteral("UPDATE channel SET name = ? WHERE id = ?"), what);
         QSqlQuery clearSpan =
             prepared(d->db, QStringLiteral("DELETE FROM programme WHERE channel = ? AND start < ? AND stop > ?"), what);
         QSqlQuery insert = prepared(d->db,
-                                    QStringLiteral("INSERT INTO programme(channel, start, stop, title, subtitle, "
-                                                   "description, categories, episode) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                    QStringLiteral("INSERT INTO programme(channel, start, stop, title, subtitle,"
+                                                   " description, categories, episode) SELECT ?, ?, ?, title, subtitle,"
+                                                   " description, categories, episode FROM import_listing WHERE id = ?"),
                                     what);
         for (ListedChannel &c : listed) {
             if (!positions.contains(c.channel.id)) {
@@ -351,29 +526,47 @@ ImportReport GuideStore::import(QIODevice &listing)
             run(clearSpan, what);
             const QVariant channelId(c.channel.id);
             for (const Entry &e : c.entries) {
-                const Programme &p = e.programme;
                 insert.bindValue(0, channelId);
                 insert.bindValue(1, e.start);
                 insert.bindValue(2, e.stop);
-                insert.bindValue(3, p.title);
-                insert.bindValue(4, p.subTitle);
-                insert.bindValue(5, p.description);
-                insert.bindValue(6, p.categories.isEmpty() ? QString() : p.categories.join(kCategorySeparator));
-                insert.bindValue(7, p.episode);
+                insert.bindValue(3, e.order);
                 run(insert, what);
             }
             report.programmes += int(c.entries.size());
         }
+        stage.finish();
+        titleQuery.finish();
+        insert.finish();
+        run(query, QStringLiteral("DROP TABLE import_listing"), what);
+    } catch (const GuideError &e) {
+        rollBack();
+        throw whereFull(e, d->folder);
     } catch (...) {
-        d->db.rollback();
+        rollBack();
         throw;
     }
     if (!d->db.commit()) {
         const QSqlError error = d->db.lastError();
-        d->db.rollback();
-        failed(what, error);
+        rollBack();
+        throw whereFull(GuideError(QStringLiteral("the programme guide cannot %1: %2").arg(what, wordsOf(error))),
+                        d->folder);
     }
+    giveLogSpaceBack();
     return report;
+}
+
+void GuideStore::giveLogSpaceBack()
+{
+    // The write-ahead log holds the whole import once more, a failed one too: merged back and cut
+    // to nothing, it gives its space back (a reader still on the old pages only makes this do less).
+    QSqlQuery checkpoint(d->db);
+    checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+void GuideStore::rollBack()
+{
+    d->db.rollback();
+    giveLogSpaceBack();
 }
 
 void GuideStore::setChannelMap(ChannelMap map)
@@ -425,8 +618,12 @@ std::vector<Programme> GuideStore::search(const QString &text, bool titleOnly, i
 {
     // Every word a quoted phrase: whatever the user types is words to find, never query syntax.
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    // Each word is one more pass over the text index: a few thousand would take minutes.
+    if (words.size() > MostSearchWords)
+        throw GuideError(QStringLiteral("a search takes at most %1 words, not %2").arg(MostSearchWords).arg(words.size()));
     QStringList phrases;
-    for (QString word : text.split(blanks, Qt::SkipEmptyParts)) {
+    for (QString word : words) {
         if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
             continue; // the index holds no such word; a phrase of nothing would be an error
         const QString phrase = u'"' + word.replace(u'"', QLatin1String("\"\"")) + QLatin1String("\"*");

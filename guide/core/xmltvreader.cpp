@@ -1,5 +1,7 @@
 #include "xmltvreader.h"
 
+#include "listinginput.h"
+
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -8,7 +10,6 @@ namespace qvpvr::guide {
 namespace {
 
 constexpr int kReasonsKept = 10;
-constexpr int kMoreDataWaitMs = 30000; // a grabber piping its listing may pause between parts
 
 // The value of count ASCII digits from index, or -1 when one of them is no digit.
 int digitsAt(QStringView text, qsizetype index, int count)
@@ -28,7 +29,7 @@ using Token = QXmlStreamReader::TokenType;
 class ListingReader
 {
 public:
-    explicit ListingReader(QIODevice &device) : m_device(device), m_xml(&device) {}
+    explicit ListingReader(ListingInput &input) : m_input(input), m_xml(&input) {}
 
     [[noreturn]] void fail(const QString &reason) const
     {
@@ -44,17 +45,20 @@ public:
     {
         for (;;) {
             const Token token = m_xml.readNext();
-            if (token == QXmlStreamReader::Invalid) {
-                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
-                    && m_device.waitForReadyRead(kMoreDataWaitMs))
-                    continue;
+            // The input stopped the bytes (too many, too slow, costly markup): that is the reason.
+            if (!m_input.failure().isEmpty())
+                throw GuideError(m_input.failure());
+            if (token == QXmlStreamReader::Invalid)
                 fail(m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
                          ? QStringLiteral("the listing is cut off")
                          : m_xml.errorString());
-            }
             if (token == QXmlStreamReader::DTD
                 && (!m_xml.entityDeclarations().isEmpty() || m_xml.text().contains(u"<!ENTITY")))
                 fail(QStringLiteral("the listing declares entities, which are not read"));
+            // Qt would give every element the default attributes an internal subset declares
+            // (<!ATTLIST programme channel CDATA "x">): a listing says what it means in its elements.
+            if (token == QXmlStreamReader::DTD && m_xml.text().contains(u'['))
+                fail(QStringLiteral("the listing's DOCTYPE has declarations of its own, which are not read"));
             if (token == QXmlStreamReader::EntityReference)
                 fail(QStringLiteral("the entity &%1; is not known").arg(m_xml.name()));
             return token;
@@ -197,7 +201,7 @@ private:
         sink(std::move(p));
     }
 
-    QIODevice &m_device;
+    ListingInput &m_input;
     QXmlStreamReader m_xml;
     ReadResult m_result;
 };
@@ -234,9 +238,12 @@ std::optional<QDateTime> parseXmltvTime(QStringView text)
 
 ReadResult XmltvReader::read(QIODevice &device, const ChannelSink &channel, const ProgrammeSink &programme)
 {
+    if (auto *input = dynamic_cast<ListingInput *>(&device))
+        return ListingReader(*input).read(channel, programme);
     if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
         throw GuideError(QStringLiteral("the listing cannot be read: %1").arg(device.errorString()));
-    return ListingReader(device).read(channel, programme);
+    ListingInput input(device, ListingLimits{});
+    return ListingReader(input).read(channel, programme);
 }
 
 } // namespace qvpvr::guide

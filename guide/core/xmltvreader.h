@@ -36,7 +36,10 @@ public:
     using ProgrammeSink = std::function<void(Programme &&)>;
 
     // Throws GuideError for a listing that is no well-formed XMLTV document (with its line and
-    // column), declares entities, or is cut off. What the sinks received before stays theirs.
+    // column), declares entities or a DOCTYPE of its own, or is cut off. What the sinks received
+    // before stays theirs. A ListingInput is read with its limits; any other device with the
+    // default ones, as one that never keeps a reader waiting (a file, a buffer): a pipe goes
+    // through a ListingInput of its descriptor, which bounds the wait.
     static ReadResult read(QIODevice &device, const ChannelSink &channel, const ProgrammeSink &programme);
 };
 

@@ -1,5 +1,7 @@
 // The guide's command line, run as a person runs it: each command against a data folder made by
-// the test, with listings written by the test and grabbers that are small shell scripts.
+// the test, with listings written by the test and grabbers that are small shell scripts; the
+// bounds of what it reads, imports one at a time, a damaged or read-only guide, and a fetch that
+// leaves nothing behind.
 #include "processalive.h"
 #include "processstarter.h"
 #include "xmltvlisting.h"
@@ -7,10 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace qvpvr;
 
@@ -145,6 +151,15 @@ public:
         return result;
     }
 
+    // Starts qvguide with this folder as QVPVR_HOME; the caller ends it.
+    void start(QProcess &p, const QStringList &arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QVPVR_HOME"), home());
+        p.setProcessEnvironment(environment);
+        p.start(binary("qvguide"), arguments);
+    }
+
     // Imports the morning and checks that it went in.
     bool importMorning() const
     {
@@ -182,6 +197,18 @@ private Q_SLOTS:
     void fetch();
     void scheduleFetch_data();
     void scheduleFetch();
+    void boundedListing_data();
+    void boundedListing();
+    void stalledWriter();
+    void importsOneAtATime();
+    void lockHeldTooLong();
+    void scheduledFetchTriesAgain();
+    void damagedGuide_data();
+    void damagedGuide();
+    void readOnlyFolder();
+    void killedDuringFetch();
+    void springGap();
+    void fullFolder();
 };
 
 void TestQvguide::import_data()
@@ -302,6 +329,7 @@ void TestQvguide::usage_data()
     QTest::newRow("schedule-fetch at 25:00") << QStringList{"schedule-fetch", "25:00"};
     QTest::newRow("schedule-fetch at 06:60") << QStringList{"schedule-fetch", "06:60"};
     QTest::newRow("schedule-fetch at 6.30") << QStringList{"schedule-fetch", "6.30"};
+    QTest::newRow("--scheduled without fetch") << QStringList{"import", "-", "--scheduled"};
 }
 
 void TestQvguide::usage()
@@ -528,6 +556,17 @@ void TestQvguide::fetch_data()
         << QByteArray("#!/bin/sh\necho $$ >> pids\nsleep 600 &\necho $! >> pids\necho 'waiting for the server' >&2\n"
                       "wait\n")
         << 1 << "qvguide: the grabber did not finish within 2 s: waiting for the server\n";
+    // setsid leaves the grabber's group and session: qvguide, their subreaper, ends it all the same.
+    QTest::newRow("a grabber that leaves a daemon")
+        << QByteArray("Command=./grab.sh\n")
+        << QByteArray("#!/bin/sh\necho $$ >> pids\nsetsid sleep 600 > /dev/null 2>&1 &\necho $! >> pids\n"
+                      "cat listing.xml\n")
+        << 0 << "";
+    QTest::newRow("a grabber that writes without end")
+        << QByteArray("Command=while :; do echo '<!-- a grabber that writes without end -->'; done\nMaxListingMB=1\n")
+        << QByteArray() << 1
+        << "qvguide: the grabber's listing grew larger than 1 MB (MaxListingMB= of [Guide] in HOME/qvsched.ini) "
+           "and was stopped";
     QTest::newRow("a grabber that writes no listing")
         << QByteArray("Command=true\n") << QByteArray() << 1
         << "qvguide: the grabber's listing: line 1, column ";
@@ -596,10 +635,10 @@ void TestQvguide::scheduleFetch_data()
 {
     QTest::addColumn<QString>("homeFolder"); // below the temporary folder; empty: QVPVR_HOME alone
     QTest::addColumn<QStringList>("parameters");
-    QTest::newRow("the data folder of QVPVR_HOME") << QString() << QStringList{"fetch"};
+    QTest::newRow("the data folder of QVPVR_HOME") << QString() << QStringList{"fetch", "--scheduled"};
     // The folder comes back whole from the parameter line, however it is spelt.
     QTest::newRow("a data folder given with --home")
-        << QStringLiteral("my \"guide\" data\\") << QStringList{"--home", "HOME", "fetch"};
+        << QStringLiteral("my \"guide\" data\\") << QStringList{"--home", "HOME", "fetch", "--scheduled"};
 }
 
 void TestQvguide::scheduleFetch()
@@ -646,6 +685,340 @@ void TestQvguide::scheduleFetch()
                                + " at 07:05, 0 minutes",
              qPrintable(trigger));
     QVERIFY(!lines.contains("Next run: -"));
+}
+
+namespace {
+
+// Holds the import lock of a data folder as another qvguide would, saying it began minutes ago.
+class HeldLock
+{
+public:
+    HeldLock(const DataFolder &data, int minutesAgo)
+    {
+        m_fd = ::open(QFile::encodeName(data.path(QStringLiteral(".guide.lock"))).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const QByteArray since =
+            "4242 " + QByteArray::number(QDateTime::currentSecsSinceEpoch() - minutesAgo * 60 - 30) + '\n';
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0 && ::ftruncate(m_fd, 0) == 0
+                 && ::write(m_fd, since.constData(), size_t(since.size())) == since.size();
+    }
+    ~HeldLock() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+QByteArray padded(int bytes)
+{
+    QByteArray xml = morning();
+    const QByteArray comment = "<!-- padding padding padding -->\n";
+    xml.insert(xml.indexOf("<tv>") + 5, comment.repeated(bytes / comment.size() + 1));
+    return xml;
+}
+
+} // namespace
+
+void TestQvguide::boundedListing_data()
+{
+    QTest::addColumn<QByteArray>("guideSection");
+    QTest::addColumn<bool>("fromStandardInput");
+    QTest::addColumn<QString>("error"); // HOME the data folder, SOURCE where the listing came from
+    const QString tooLarge =
+        "qvguide: SOURCE: the listing is larger than 1 MB (MaxListingMB= of [Guide] in HOME/qvsched.ini)\n";
+    QTest::newRow("a file past MaxListingMB") << QByteArray("MaxListingMB=1\n") << false << tooLarge;
+    QTest::newRow("a pipe past MaxListingMB") << QByteArray("MaxListingMB=1\n") << true << tooLarge;
+    QTest::newRow("a bad MaxListingMB")
+        << QByteArray("MaxListingMB=lots\n") << false
+        << "qvguide: MaxListingMB= in the [Guide] section of HOME/qvsched.ini takes whole megabytes, not lots\n";
+    QTest::newRow("a bad ReadTimeout")
+        << QByteArray("ReadTimeout=0\n") << true
+        << "qvguide: ReadTimeout= in the [Guide] section of HOME/qvsched.ini takes whole seconds, not 0\n";
+}
+
+// Refused while it is read, a listing leaves the guide as it was and nothing behind.
+void TestQvguide::boundedListing()
+{
+    QFETCH(QByteArray, guideSection);
+    QFETCH(bool, fromStandardInput);
+    QFETCH(QString, error);
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    data.write(QStringLiteral("qvsched.ini"), "[Guide]\n" + guideSection);
+    const QByteArray xml = padded(3 << 20);
+    const QString file = data.write(QStringLiteral("large.xml"), xml);
+    const QStringList before = QDir(data.home()).entryList(QDir::Files | QDir::Hidden);
+    const Run run = fromStandardInput ? data.qvguide({"import", "-"}, xml) : data.qvguide({"import", file});
+    QCOMPARE(run.code, 1);
+    error.replace(QLatin1String("HOME"), data.home());
+    error.replace(QLatin1String("SOURCE"), fromStandardInput ? QStringLiteral("standard input") : file);
+    QCOMPARE(QString::fromUtf8(run.err), error);
+    QCOMPARE(QDir(data.home()).entryList(QDir::Files | QDir::Hidden), before);
+    const Run listed = data.qvguide({"channels"});
+    QCOMPARE(linesOf(listed.out).size(), 1 + 3);
+}
+
+// A writer that sent half a listing and then neither writes nor closes.
+void TestQvguide::stalledWriter()
+{
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    data.write(QStringLiteral("qvsched.ini"), "[Guide]\nReadTimeout=1\n");
+    QProcess p;
+    data.start(p, {"import", "-"});
+    QVERIFY(p.waitForStarted(30000));
+    p.write(morning().left(morning().size() / 2));
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardError(),
+             QByteArray("qvguide: standard input: nothing more came for 1 s (ReadTimeout= of [Guide] bounds the "
+                        "wait)\n"));
+    p.closeWriteChannel();
+    QCOMPARE(linesOf(data.qvguide({"channels"}).out).size(), 1 + 3);
+}
+
+// A second import waits for the first instead of failing on a locked guide.
+void TestQvguide::importsOneAtATime()
+{
+    DataFolder data;
+    test::ListingSpec spec;
+    spec.channels = 40;
+    spec.days = 2;
+    const QString large = data.write(QStringLiteral("large.xml"), test::xmltvListing(spec));
+    const QString small = data.write(QStringLiteral("morning.xml"), morning());
+    QProcess first, second;
+    data.start(first, {"import", large});
+    data.start(second, {"import", small});
+    QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+    QCOMPARE(first.readAllStandardError(), QByteArray());
+    QCOMPARE(second.readAllStandardError(), QByteArray());
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(linesOf(data.qvguide({"channels"}).out).size(), 1 + 40 + 3);
+}
+
+void TestQvguide::lockHeldTooLong()
+{
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    data.write(QStringLiteral("qvsched.ini"), "[Guide]\nLockWait=1\nCommand=cat morning.xml\n");
+    HeldLock lock(data, 61);
+    QVERIFY(lock.held());
+    for (const QStringList &arguments : {QStringList{"import", data.path(QStringLiteral("morning.xml"))},
+                                         QStringList{"fetch"}}) {
+        const Run run = data.qvguide(arguments);
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, QByteArray("qvguide: another import of the guide has run for 61 minutes; try again later\n"));
+    }
+}
+
+// The daily refresh, met by a manual import, tries once more rather than lose the day.
+void TestQvguide::scheduledFetchTriesAgain()
+{
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    data.write(QStringLiteral("qvsched.ini"), "[Guide]\nLockWait=1\nRetryDelay=1\nCommand=cat morning.xml\n");
+    HeldLock lock(data, 3);
+    QVERIFY(lock.held());
+    QProcess p;
+    data.start(p, {"fetch", "--scheduled"});
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += p.readAllStandardError()).contains('\n'), 60000);
+    QCOMPARE(errors, QByteArray("qvguide: another import of the guide has run for 3 minutes; trying once more in 1 s\n"));
+    lock.release();
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("imported 4 programmes on 3 channels\n"));
+}
+
+void TestQvguide::damagedGuide_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("not a database") << "text";
+}
+
+// The next import sets a damaged guide aside, says so once, and starts a new one.
+void TestQvguide::damagedGuide()
+{
+    QFETCH(QString, damage);
+    DataFolder data;
+    test::ListingSpec spec;
+    spec.channels = 20;
+    QCOMPARE(data.qvguide({"import", data.write(QStringLiteral("large.xml"), test::xmltvListing(spec))}).code, 0);
+    QFile guide(data.path(QStringLiteral("guide.sqlite")));
+    QVERIFY(guide.open(QIODevice::ReadWrite));
+    if (damage == u"truncated") {
+        QVERIFY(guide.resize(guide.size() / 3));
+    } else if (damage == u"random") {
+        QByteArray noise(64 * 1024, '\0');
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QVERIFY(guide.resize(0) && guide.write(noise) == noise.size());
+    } else {
+        QVERIFY(guide.resize(0) && guide.write(QByteArray("not a guide\n").repeated(1000)) > 0);
+    }
+    guide.close();
+
+    // Reading cannot mend it; it says what will.
+    if (damage != u"truncated") {
+        const Run read = data.qvguide({"search", "news"});
+        QCOMPARE(read.code, 1);
+        QVERIFY2(read.err.endsWith("(the guide is damaged: the next qvguide import or fetch moves it aside and starts "
+                                   "a new one)\n")
+                     && read.err.count('\n') == 1,
+                 read.err.constData());
+    }
+
+    const Run run = data.qvguide({"import", data.path(QStringLiteral("large.xml"))});
+    QCOMPARE(run.code, 0);
+    const QStringList aside = QDir(data.home()).entryList({QStringLiteral("guide.sqlite.damaged-*")});
+    QCOMPARE(aside.size(), 1);
+    const QString said = QString::fromUtf8(run.err);
+    QVERIFY2(said.startsWith(QLatin1String("qvguide: the programme guide was damaged ("))
+                 && said.endsWith(QStringLiteral("): it was moved to %1 and a new guide started\n")
+                                      .arg(data.path(aside[0])))
+                 && said.count(u'\n') == 1,
+             qPrintable(said));
+    QCOMPARE(run.out, QStringLiteral("imported %1 programmes on 20 channels\n")
+                          .arg(programmeCount(test::xmltvListing(spec)))
+                          .toUtf8());
+    // Told once: the next import finds a whole guide.
+    const Run again = data.qvguide({"import", data.path(QStringLiteral("large.xml"))});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(linesOf(data.qvguide({"search", "news", "six"}).out).size(), 1 + 20);
+}
+
+// A read-only mount of the data folder: no -shm file can be made, the guide is read all the same.
+void TestQvguide::readOnlyFolder()
+{
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    const auto readOnly = [&](const QStringList &arguments) {
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QVPVR_HOME"), data.home());
+        p.setProcessEnvironment(environment);
+        p.start(QStringLiteral("unshare"),
+                QStringList{"-m", "sh", "-c",
+                            "home=$1; shift; mount --bind \"$home\" \"$home\" && "
+                            "mount -o remount,bind,ro \"$home\" \"$home\" || exit 99; exec \"$@\"",
+                            "sh", data.home(), binary("qvguide")}
+                    + arguments);
+        Run result;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(30000);
+            return result;
+        }
+        result.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        result.out = p.readAllStandardOutput();
+        result.err = p.readAllStandardError();
+        return result;
+    };
+    const Run found = readOnly({"search", "foot"});
+    if (found.code == 99 || found.code == -1 || found.err.startsWith("unshare"))
+        QSKIP(qPrintable("no read-only mount in a namespace of its own: " + QString::fromLocal8Bit(found.err).trimmed()));
+    QCOMPARE(found.err, QByteArray());
+    QCOMPARE(found.code, 0);
+    QCOMPARE(linesOf(found.out).size(), 1 + 2);
+    // Storing cannot work there; it says so in a line.
+    const Run stored = readOnly({"import", data.path(QStringLiteral("morning.xml"))});
+    QCOMPARE(stored.code, 1);
+    QVERIFY2(stored.err.startsWith("qvguide: ") && stored.err.count('\n') == 1, stored.err.constData());
+}
+
+// qvguide killed outright: its grabber dies with it, and the next fetch clears the listing it left.
+void TestQvguide::killedDuringFetch()
+{
+    DataFolder data;
+    QVERIFY(data.importMorning());
+    data.write(QStringLiteral("grab.sh"), "#!/bin/sh\necho $$ >> pids\nexec sleep 600\n", true);
+    data.write(QStringLiteral("qvsched.ini"), "[Guide]\nCommand=./grab.sh\n");
+    const auto endLeftovers = qScopeGuard([&] {
+        QFile pids(data.path(QStringLiteral("pids")));
+        if (pids.open(QIODevice::ReadOnly))
+            for (const QByteArray &pid : pids.readAll().split('\n'))
+                if (pid.toInt() > 0)
+                    ::kill(pid.toInt(), SIGKILL);
+    });
+    QProcess p;
+    data.start(p, {"fetch"});
+    QFile pids(data.path(QStringLiteral("pids")));
+    QTRY_VERIFY_WITH_TIMEOUT(pids.exists() && pids.size() > 0, 60000);
+    QVERIFY(pids.open(QIODevice::ReadOnly));
+    const qint64 grabber = pids.readAll().trimmed().toLongLong();
+    QVERIFY(grabber > 0);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(30000));
+    QTRY_VERIFY2_WITH_TIMEOUT(!test::isAlive(grabber), "the grabber outlived qvguide", 30000);
+    const QStringList left = QDir(data.home()).entryList({QStringLiteral(".guide-fetch-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 2); // the listing and the grabber's messages
+
+    data.write(QStringLiteral("qvsched.ini"), "[Guide]\nCommand=cat morning.xml\n");
+    QCOMPARE(data.qvguide({"fetch"}).code, 0);
+    QCOMPARE(QDir(data.home()).entryList({QStringLiteral(".guide-fetch-*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+// Berlin's clocks go from 02:00 to 03:00 on 29 March 2026: 02:30 names no moment there.
+void TestQvguide::springGap()
+{
+    DataFolder data;
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    const auto restore = qScopeGuard([&] { qputenv("TZ", zone); });
+    const Run run =
+        data.qvguide({"show", "--channel", "a.example", "--from", "2026-03-29 02:30", "--to", "2026-03-29 04:00"});
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.err, QByteArray("qvguide: --from 2026-03-29 02:30 is no time here: the clocks skip it when summer "
+                                 "time begins\nTry: qvguide --help\n"));
+}
+
+// A data folder that fills up while the listing is stored: the words of the system, and where.
+void TestQvguide::fullFolder()
+{
+    DataFolder data;
+    // Long descriptions of words the text index has to keep apart: the guide takes about three
+    // times the listing (staged texts, programmes, index), the listing stays within half the space.
+    QByteArray xml = "<tv>\n";
+    const QDateTime from(QDate(2026, 12, 13), QTime(6, 0), Qt::UTC);
+    for (int i = 0; i < 250; ++i) {
+        QByteArray words;
+        for (int w = 0; w < 60; ++w)
+            words += "w" + QByteArray::number(i * 60 + w, 36) + ' ';
+        xml += "<programme start=\"" + from.addSecs(i * 1800).toString("yyyyMMddHHmmss").toLatin1() + "\" stop=\""
+               + from.addSecs(i * 1800 + 1800).toString("yyyyMMddHHmmss").toLatin1()
+               + "\" channel=\"a.example\"><title>Talk " + QByteArray::number(i) + "</title><desc>" + words
+               + "</desc></programme>\n";
+    }
+    xml += "</tv>\n";
+    QVERIFY2(xml.size() < 150 * 1024, QByteArray::number(xml.size()).constData());
+    const QString listing = data.write(QStringLiteral("listing.xml"), xml);
+    const QString home = data.path(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(home));
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {"-m", "sh", "-c",
+             "mount -t tmpfs -o size=320k tmpfs \"$1\" || exit 99; \"$3\" --home \"$1\" import \"$2\"; "
+             "echo \"exit $?\"; \"$3\" --home \"$1\" channels",
+             "sh", home, listing, binary("qvguide")});
+    QVERIFY(p.waitForFinished(120000));
+    if (p.exitCode() == 99)
+        QSKIP(qPrintable("no tmpfs in a namespace of its own: " + QString::fromLocal8Bit(p.readAllStandardError())));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             QStringLiteral("qvguide: %1: the programme guide cannot store the listing: No space left on device in %2\n")
+                 .arg(listing, home));
+    // The guide stays as it was, empty, and can be read.
+    QCOMPARE(linesOf(p.readAllStandardOutput()), (QStringList{"exit 1", "id\tname\tmapped"}));
 }
 
 QTEST_GUILESS_MAIN(TestQvguide)

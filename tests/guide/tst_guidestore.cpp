@@ -1,11 +1,14 @@
 // The programme guide's store: an import's rules (stopless programmes, the listing's last word on
 // overlaps, the covered span replaced, a failed listing changing nothing), the window, search and
-// showings queries, the channel map, and which showings one recurring recording covers.
+// showings queries, the channel map, and which showings one recurring recording covers; a damaged
+// guide set aside, and an import's log merged back.
 #include "guidestore.h"
 #include "showings.h"
 #include "xmltvlisting.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <ctime>
 
@@ -95,6 +98,11 @@ private Q_SLOTS:
     void channelMapLoaded();
     void repeats_data();
     void repeats();
+    void searchWords_data();
+    void searchWords();
+    void damagedGuideSetAside_data();
+    void damagedGuideSetAside();
+    void importGivesLogSpaceBack();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -547,6 +555,106 @@ void TestGuideStore::repeats()
     QCOMPARE(repeat.minutes, 30 + int(starts.size()) - 1);
     QCOMPARE(repeat.firstDate, starts.front().toLocalTime().date());
     QCOMPARE(repeat.lastDate, starts.back().toLocalTime().date());
+}
+
+void TestGuideStore::searchWords_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::addColumn<QString>("message"); // empty: found
+    QTest::newRow("the most words") << MostSearchWords << QString();
+    QTest::newRow("one word too many") << MostSearchWords + 1
+                                       << QStringLiteral("a search takes at most 32 words, not 33");
+}
+
+// Each word is a pass over the text index: a search of thousands took minutes.
+void TestGuideStore::searchWords()
+{
+    QFETCH(int, words);
+    QFETCH(QString, message);
+    importListing(*m_store, listingOf({"c1 10:00 11:00 Football Tonight"}));
+    const QString text = QStringList(words, QStringLiteral("foot")).join(u' ');
+    try {
+        QCOMPARE(titlesOf(m_store->search(text)), QStringList{"Football Tonight"});
+        QVERIFY(message.isEmpty());
+    } catch (const GuideError &e) {
+        QCOMPARE(e.message(), message);
+    }
+}
+
+void TestGuideStore::damagedGuideSetAside_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("whole") << "none" << false;
+    QTest::newRow("truncated") << "truncated" << true;
+    QTest::newRow("random bytes") << "random" << true;
+    QTest::newRow("not a database") << "text" << true;
+}
+
+void TestGuideStore::damagedGuideSetAside()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, setAside);
+    const QString path = QDir(m_folder->path()).filePath(QStringLiteral("other.sqlite"));
+    ListingSpec spec;
+    spec.channels = 20;
+    {
+        GuideStore store(path);
+        QBuffer listing;
+        listing.setData(xmltvListing(spec));
+        store.import(listing);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    if (damage == u"truncated") {
+        QVERIFY(file.size() > 100'000);
+        QVERIFY(file.resize(file.size() / 3));
+    } else if (damage == u"random") {
+        QByteArray noise(64 * 1024, '\0');
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QVERIFY(file.resize(0) && file.write(noise) == noise.size());
+    } else if (damage == u"text") {
+        QVERIFY(file.resize(0) && file.write(QByteArray("<tv>\n</tv>\n").repeated(1000)) > 0);
+    }
+    file.close();
+    QFile::copy(path, path + QStringLiteral(".before"));
+
+    const QString said = GuideStore::setAsideIfDamaged(path);
+    if (!setAside) {
+        QCOMPARE(said, QString());
+        QVERIFY(QFile::exists(path));
+        return;
+    }
+    const QStringList aside = QDir(m_folder->path()).entryList({QStringLiteral("other.sqlite.damaged-*")});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^other\\.sqlite\\.damaged-\\d{8}-\\d{6}$")).match(aside[0]).hasMatch(),
+             qPrintable(aside[0]));
+    const QString asidePath = QDir(m_folder->path()).filePath(aside[0]);
+    QVERIFY2(said.startsWith(QLatin1String("the programme guide was damaged (")), qPrintable(said));
+    QVERIFY2(said.endsWith(QStringLiteral("): it was moved to %1 and a new guide started").arg(asidePath)),
+             qPrintable(said));
+    // Nothing of the old file is lost, and the next guide starts afresh.
+    QFile before(path + QStringLiteral(".before")), kept(asidePath);
+    QVERIFY(before.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before.readAll());
+    QVERIFY(!QFile::exists(path));
+    GuideStore store(path);
+    QVERIFY(store.channels().empty());
+    QBuffer listing;
+    listing.setData(listingOf({"c1 10:00 11:00 News"}));
+    QCOMPARE(store.import(listing).programmes, 1);
+    QCOMPARE(GuideStore::setAsideIfDamaged(path), QString());
+}
+
+// An import writes the whole listing to the log once more; merged back, the log is cut to nothing.
+void TestGuideStore::importGivesLogSpaceBack()
+{
+    ListingSpec spec;
+    spec.channels = 20;
+    importListing(*m_store, xmltvListing(spec));
+    const QFileInfo log(GuideStore::pathIn(m_folder->path()) + QStringLiteral("-wal"));
+    QVERIFY(!log.exists() || log.size() == 0);
+    QVERIFY(QFileInfo(GuideStore::pathIn(m_folder->path())).size() > 100'000);
 }
 
 QTEST_GUILESS_MAIN(TestGuideStore)

@@ -227,6 +227,11 @@ void TestGuideView::searchThroughTheKeyboard()
     g.view->search(QStringLiteral("\"zzz* NEAR(x"));
     QCOMPARE(found->topLevelItemCount(), 0);
     QVERIFY(g.view->stateText().startsWith(QStringLiteral("Nothing in the guide")));
+
+    // More words than a search takes: said, and nothing else changes.
+    g.view->search(QStringList(40, QStringLiteral("news")).join(u' '));
+    QCOMPARE(g.view->stateText(), QStringLiteral("A search takes at most 32 words, not 40."));
+    QCOMPARE(found->topLevelItemCount(), 0);
 }
 
 void TestGuideView::scheduledProgrammesAreMarked()

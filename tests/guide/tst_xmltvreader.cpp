@@ -1,9 +1,12 @@
 // The XMLTV reader: its time format, what it makes of a listing's programmes and channels, and the
-// listings it refuses (malformed, cut off, declaring entities) or reads only in part.
+// listings it refuses (malformed, cut off, declaring entities, costly markup) or reads only in
+// part, and the bounds of its input (size, a writer that stalls).
+#include "listinginput.h"
 #include "xmltvreader.h"
 
 #include <QBuffer>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace qvpvr::guide;
 
@@ -61,6 +64,9 @@ private Q_SLOTS:
     void skipped_data();
     void skipped();
     void firstReasonsKept();
+    void inputBounds_data();
+    void inputBounds();
+    void stalledWriter();
 };
 
 void TestXmltvReader::times_data()
@@ -207,6 +213,30 @@ void TestXmltvReader::refused_data()
     QTest::newRow("content after the root")
         << QByteArray("<tv></tv><tv></tv>") << "line 1, column 13: Extra content at end of document.";
     QTest::newRow("empty") << QByteArray() << "line 1, column 1: the listing is cut off";
+
+    // Qt compares each attribute of a tag with every other: 300,000 of them took minutes.
+    QByteArray attributes = "<programme";
+    qint64 column = attributes.size();
+    for (int i = 0; i < 300'000; ++i) {
+        const QByteArray attribute = " a" + QByteArray::number(i) + "=\"1\"";
+        attributes += attribute;
+        if (i <= MostAttributes)
+            column += attribute.size();
+    }
+    QTest::newRow("an element of countless attributes")
+        << inTv(attributes + "/>\n")
+        << QStringLiteral("line 4, column %1: an element with more than 64 attributes").arg(column);
+    QTest::newRow("a text of megabytes")
+        << inTv("<x>" + QByteArray(3 << 20, 'x') + "</x>\n")
+        << QStringLiteral("line 4, column %1: a text longer than 1 MiB").arg(3 + MostTokenBytes + 1);
+    QTest::newRow("a comment of megabytes") << inTv("<!--" + QByteArray(3 << 20, 'c') + "-->\n")
+                                            << QStringLiteral("line 4, column %1: markup longer than 1 MiB")
+                                                   .arg(MostTokenBytes + 1);
+    // Qt would give each programme the channel the DOCTYPE declares as its default.
+    QTest::newRow("default attributes of a DOCTYPE")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE tv [<!ATTLIST programme channel CDATA \"injected\">]>\n"
+                      "<tv><programme start=\"20261213\" stop=\"20261214\"><title>A</title></programme></tv>\n")
+        << "line 2, column 61: the listing's DOCTYPE has declarations of its own";
 }
 
 void TestXmltvReader::refused()
@@ -270,6 +300,60 @@ void TestXmltvReader::firstReasonsKept()
     QCOMPARE(read.result.skippedWhy.size(), 10);
     QCOMPARE(read.result.skippedWhy.last(),
              QStringLiteral("line 13: programme \"P10\" has no valid start time \"soon\""));
+}
+
+void TestXmltvReader::inputBounds_data()
+{
+    QTest::addColumn<qint64>("mostBytes");
+    QTest::addColumn<QString>("message"); // empty: read whole
+    const QByteArray listing =
+        inTv(R"(<programme start="20261213" stop="20261214" channel="c"><title>A</title></programme>)" "\n");
+    QTest::newRow("the bound exactly") << qint64(listing.size()) << QString();
+    QTest::newRow("a byte past the bound") << qint64(listing.size() - 1)
+                                           << QStringLiteral("the listing is larger than %1 bytes").arg(listing.size() - 1);
+    QTest::newRow("a bound in megabytes") << qint64(0) << QStringLiteral("the listing is larger than 0 MB");
+}
+
+void TestXmltvReader::inputBounds()
+{
+    QFETCH(qint64, mostBytes);
+    QFETCH(QString, message);
+    QByteArray listing =
+        inTv(R"(<programme start="20261213" stop="20261214" channel="c"><title>A</title></programme>)" "\n");
+    QBuffer buffer(&listing);
+    ListingLimits limits;
+    limits.mostBytes = mostBytes;
+    ListingInput input(buffer, limits);
+    int programmes = 0;
+    try {
+        XmltvReader::read(input, [](Channel &&) {}, [&](Programme &&) { ++programmes; });
+        QVERIFY2(message.isEmpty(), "the listing was read");
+        QCOMPARE(programmes, 1);
+    } catch (const GuideError &e) {
+        QCOMPARE(e.message(), message);
+    }
+}
+
+// A writer that sent half a listing and then neither writes nor closes.
+void TestXmltvReader::stalledWriter()
+{
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    const auto closeEnds = qScopeGuard([&] {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    });
+    const QByteArray half = inTv("<programme start=\"20261213\" stop=\"20261214\" channel=\"c\">").chopped(6);
+    QCOMPARE(::write(ends[1], half.constData(), size_t(half.size())), ssize_t(half.size()));
+    ListingLimits limits;
+    limits.readTimeout = 1;
+    ListingInput input(ends[0], limits);
+    try {
+        XmltvReader::read(input, [](Channel &&) {}, [](Programme &&) {});
+        QFAIL("the listing was read");
+    } catch (const GuideError &e) {
+        QCOMPARE(e.message(), QStringLiteral("nothing more came for 1 s (ReadTimeout= of [Guide] bounds the wait)"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXmltvReader)
