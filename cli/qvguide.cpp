@@ -5,6 +5,7 @@
 // Exit codes: 0 done, 1 the operation failed, 2 the command line is wrong.
 #include "channelmap.h"
 #include "clock.h"
+#include "currentuser.h"
 #include "datafolder.h"
 #include "error.h"
 #include "guidestore.h"
@@ -32,7 +33,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -465,12 +465,6 @@ QString quotedParameter(const QString &argument)
     return quoted + u'"';
 }
 
-QString userName()
-{
-    const passwd *pw = ::getpwuid(::geteuid());
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
-}
-
 int scheduleFetch(const QString &home, bool homeGiven, const QTime &at)
 {
     QString parameters = QStringLiteral("fetch --scheduled");
@@ -503,7 +497,7 @@ int scheduleFetch(const QString &home, bool homeGiven, const QTime &at)
     task->setApplication(QCoreApplication::applicationFilePath());
     task->setParameters(parameters);
     task->setFlags(0);
-    task->setAccount(userName(), QString());
+    task->setAccount(currentUserName(), QString());
     task->triggers() = TriggerList();
     task->triggers().create() = daily;
     task->save();
