@@ -139,7 +139,7 @@ void HelperProcess::take()
         return;
     m_buffer += m_process->readAllStandardOutput();
     try {
-        while (const std::optional<QByteArray> message = takeFrame(m_buffer)) {
+        while (const std::optional<QByteArray> message = takeFrame(m_buffer, storehelper::From::Helper)) {
             if (message->size() < 5)
                 continue;
             Reading in(*message);

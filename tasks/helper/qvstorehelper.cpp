@@ -206,7 +206,7 @@ int main(int argc, char **argv)
             return 1;
         buffer.append(chunk, n);
         try {
-            while (const std::optional<QByteArray> request = takeFrame(buffer)) {
+            while (const std::optional<QByteArray> request = takeFrame(buffer, From::Program)) {
                 if (!writeAll(answers, frame(helper.answer(*request))))
                     return 1;
             }

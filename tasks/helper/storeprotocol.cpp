@@ -11,13 +11,16 @@ QByteArray frame(const QByteArray &message)
     return bytes + message;
 }
 
-std::optional<QByteArray> takeFrame(QByteArray &buffer)
+std::optional<QByteArray> takeFrame(QByteArray &buffer, From from)
 {
     if (buffer.size() < 4)
         return std::nullopt;
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
     if (length > MaxFrame)
-        throw StoreFileError(StoreFileError::Failed, QStringLiteral("The store helper said something that is not a store's answer."),
+        throw StoreFileError(StoreFileError::Failed,
+                             from == From::Helper
+                                 ? QStringLiteral("The store helper said something that is not a store's answer.")
+                                 : QStringLiteral("The store helper was asked something it cannot read."),
                              QStringLiteral("a frame of %1 bytes").arg(length));
     if (quint64(buffer.size()) < 4 + quint64(length))
         return std::nullopt;

@@ -32,9 +32,12 @@ enum class Op : quint8 {
 constexpr quint32 MaxFrame = 64 * 1024 * 1024;
 
 QByteArray frame(const QByteArray &message);
+// Who wrote the frames a side reads: the helper's answers, or the program's requests.
+enum class From { Helper, Program };
 // Takes one whole frame's message off the front of buffer; nothing while it is not all there.
-// Throws StoreFileError on a frame larger than MaxFrame: the other side is not the helper.
-std::optional<QByteArray> takeFrame(QByteArray &buffer);
+// Throws StoreFileError on a frame larger than MaxFrame, worded for the side that wrote it: the
+// other side is not what it should be.
+std::optional<QByteArray> takeFrame(QByteArray &buffer, From from);
 
 // A message is written and read through a QDataStream of this version on both sides.
 QDataStream &prepare(QDataStream &stream);

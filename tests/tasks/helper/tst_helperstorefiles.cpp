@@ -19,6 +19,7 @@ private Q_SLOTS:
     void aSilentPcIsNotWaitedForForever();
     void aHelperThatFailsEndsTheQuestion_data();
     void aHelperThatFailsEndsTheQuestion();
+    void aRequestItCannotReadIsSaidAsOne();
 
 private:
     QTemporaryDir m_dir;
@@ -112,6 +113,21 @@ void TestHelperStoreFiles::aHelperThatFailsEndsTheQuestion()
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
     }
     QVERIFY(!helper.isRunning());
+}
+
+void TestHelperStoreFiles::aRequestItCannotReadIsSaidAsOne()
+{
+    // Whatever wrote to the helper is not the program: the helper says what it was asked was
+    // unreadable, not that an answer was.
+    QProcess helper;
+    helper.start(storeHelperProgram(), {});
+    QVERIFY(helper.waitForStarted());
+    helper.write(QByteArray::fromHex("ffffffff") + "more than any request");
+    helper.closeWriteChannel();
+    QVERIFY(helper.waitForFinished(30000));
+    QCOMPARE(helper.exitCode(), 2);
+    const QByteArray said = helper.readAllStandardError();
+    QVERIFY2(said.contains("The store helper was asked something it cannot read."), said.constData());
 }
 
 QTEST_MAIN(TestHelperStoreFiles)
