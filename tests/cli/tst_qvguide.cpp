@@ -29,6 +29,22 @@ struct Run
     QByteArray err;
 };
 
+// Waits for a started process to end (two minutes at most, then kills it) and takes what it said;
+// code -1 when it did not end by itself.
+Run finished(QProcess &p)
+{
+    Run result;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(30000);
+        return result;
+    }
+    result.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    result.out = p.readAllStandardOutput();
+    result.err = p.readAllStandardError();
+    return result;
+}
+
 QString binary(const char *name)
 {
     return qEnvironmentVariable("QVPVR_BIN_DIR") + u'/' + QLatin1String(name);
@@ -135,20 +151,11 @@ public:
         environment.insert(QStringLiteral("QVPVR_HOME"), home());
         p.setProcessEnvironment(environment);
         p.start(binary(program), arguments);
-        Run result;
         if (!p.waitForStarted(30000))
-            return result;
+            return Run{};
         p.write(input);
         p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(30000);
-            return result;
-        }
-        result.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        result.out = p.readAllStandardOutput();
-        result.err = p.readAllStandardError();
-        return result;
+        return finished(p);
     }
 
     // Starts qvguide with this folder as QVPVR_HOME; the caller ends it.
@@ -913,16 +920,7 @@ void TestQvguide::readOnlyFolder()
                             "mount -o remount,bind,ro \"$home\" \"$home\" || exit 99; exec \"$@\"",
                             "sh", data.home(), binary("qvguide")}
                     + arguments);
-        Run result;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(30000);
-            return result;
-        }
-        result.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        result.out = p.readAllStandardOutput();
-        result.err = p.readAllStandardError();
-        return result;
+        return finished(p);
     };
     const Run found = readOnly({"search", "foot"});
     if (found.code == 99 || found.code == -1 || found.err.startsWith("unshare"))
