@@ -270,14 +270,16 @@ void TestQvtasks::denseStoreClashesInBoundedMemory()
 {
     // A thousand recordings daily at one time: half a million clashing pairs a day, printed as
     // they are found within an address space far smaller than the pairs would take (about 490
-    // bytes each). The sanitizers' builds map more than any such limit: there it only runs.
+    // bytes each). The sanitizers' builds map more than any such limit and print ten times slower:
+    // there a smaller store only runs.
     ServiceFixture f;
-    constexpr int kRecordings = 1000;
+    const bool sanitized = qEnvironmentVariableIsSet("ASAN_OPTIONS");
+    const int storeSize = sanitized ? 200 : 1000;
     {
         auto clock = std::make_shared<test::FakeClock>();
         TaskScheduler scheduler(std::make_shared<LocalTaskStore>(f.store()), clock);
         scheduler.refresh();
-        for (int i = 0; i < kRecordings; ++i) {
+        for (int i = 0; i < storeSize; ++i) {
             Task task = scheduler.create(QStringLiteral("Show%1_0101_2030_2000_0060QV").arg(i, 4, 10, QLatin1Char('0')));
             task.setApplication(QStringLiteral("/bin/true"));
             task.setMarkerText(QStringLiteral("HCW Scheduler PVRFile"));
@@ -289,7 +291,6 @@ void TestQvtasks::denseStoreClashesInBoundedMemory()
             task.save();
         }
     }
-    const bool sanitized = qEnvironmentVariableIsSet("ASAN_OPTIONS");
     QProcess clashes;
     QProcess count;
     clashes.setStandardOutputProcess(&count);
@@ -308,7 +309,7 @@ void TestQvtasks::denseStoreClashesInBoundedMemory()
     QCOMPARE(clashes.exitStatus(), QProcess::NormalExit);
     QCOMPARE(clashes.exitCode(), 0);
     // The header and every pair of every day.
-    QCOMPARE(count.readAllStandardOutput().trimmed().toLongLong(), 1 + 7LL * kRecordings * (kRecordings - 1) / 2);
+    QCOMPARE(count.readAllStandardOutput().trimmed().toLongLong(), 1 + 7LL * storeSize * (storeSize - 1) / 2);
 }
 
 void TestQvtasks::usage()
