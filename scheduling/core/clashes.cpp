@@ -338,11 +338,6 @@ QHash<QString, ClashingRuns> clashingRuns(const QList<ClashRecording> &recording
     return clashing;
 }
 
-QString clashDatesText(const QList<QDateTime> &starts, const QTimeZone &zone)
-{
-    return clashDatesText(ClashingRuns{starts.mid(0, ClashDatesShown), starts.size()}, zone);
-}
-
 QString clashDatesText(const ClashingRuns &runs, const QTimeZone &zone)
 {
     if (runs.first.isEmpty())

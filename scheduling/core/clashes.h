@@ -85,7 +85,6 @@ QHash<QString, ClashingRuns> clashingRuns(const QList<ClashRecording> &recording
 // "Clashes ahead: Fri 18 Dec 20:00, Fri 25 Dec 20:00": up to five starts, then "and N more".
 inline constexpr int ClashDatesShown = 5;
 QString clashDatesText(const ClashingRuns &runs, const QTimeZone &zone = QTimeZone::systemTimeZone());
-QString clashDatesText(const QList<QDateTime> &starts, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 // The question the creator and the editor ask before they write a recording whose trigger clashes
 // with another recording of the scheduler within weeks from now: "This recording overlaps TITLE on

@@ -547,9 +547,9 @@ QDateTime TaskService::nextWake() const
     for (const Run &run : m_runs)
         if (!run.endedAtDuration)
             next = std::min(next, run.endMs);
-    // The moment the PC is to be kept awake for the run to come.
-    if (const qint64 due = nextRunNeedingPc().first; due != kNever) {
-        const qint64 near = due - qint64(m_wakeLead) * 60 * 1000;
+    // The moment the PC is to be kept awake for the run to come (as the last plan found it).
+    if (m_pcRunDueMs != kNever) {
+        const qint64 near = m_pcRunDueMs - qint64(m_wakeLead) * 60 * 1000;
         if (near > nowUtc().toMSecsSinceEpoch())
             next = std::min(next, near);
     }
@@ -640,6 +640,7 @@ void TaskService::planWake()
 {
     const qint64 leadMs = wakeLeadMs();
     const auto [due, key] = nextRunNeedingPc();
+    m_pcRunDueMs = due;
     const qint64 now = nowUtc().toMSecsSinceEpoch();
 
     // No sleep from the lead time on: a PC put to sleep a minute before a recording misses it.
@@ -905,8 +906,8 @@ void TaskService::onRunEnded(const QString &key, std::optional<int> exitCode)
     schedule(entry);
     onWake(); // a run left waiting by this one may be due now
     if (m_runs.isEmpty()) {
-        readSettings();
-        const qint64 next = nextRunNeedingPc().first;
+        // onWake planned the wake just now: its settings and its next run are current.
+        const qint64 next = m_pcRunDueMs;
         m_sleepAfterWake.runsOver(m_sleepAfter, next == kNever ? kNever : next - nowUtc().toMSecsSinceEpoch());
     }
 }

@@ -179,6 +179,7 @@ private:
     QTimer m_zoneTimer;
     SleepInhibitor m_inhibitor;
     bool m_nearRunHeld = false;      // the inhibitor is held for a run due within the lead time
+    qint64 m_pcRunDueMs = kNever;    // the first run that needs the PC, as planWake found it (UTC)
     std::optional<WakeAlarm> m_alarm;
     std::optional<qint64> m_alarmSetMs; // what the alarm was set to last (UTC ms; 0 cleared)
     QString m_alarmProblem;            // said once, until the alarm can be set again
