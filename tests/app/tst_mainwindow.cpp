@@ -403,6 +403,10 @@ void TestMainWindow::screenshots()
         QVERIFY(video.open(QIODevice::WriteOnly) && video.resize(size)); // sparse: takes no space
     }
     f.t.writeFile(QStringLiteral("qvsched.ini"), "[Options]\nappfile=mpv\nlibpath=" + QFile::encodeName(library) + "\n");
+    // What the task service says of its wake alarm, under the free space.
+    saveFileWhole(wakeStatusFile(f.t.services.taskStoreFolder()),
+                  formatWakeStatus(WakeStatus{QDateTime(kNow.date(), QTime(17, 57), Qt::UTC),
+                                              QStringLiteral("Evening News_1207_2026_1800_0030QV"), QString(), QString()}));
     QVERIFY(f.open());
     QCOMPARE(test::cutColumnTexts(f.w.get()), QStringList());
     QVERIFY(save(f.w.get(), "main-window-scheduler.png"));
